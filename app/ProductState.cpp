@@ -1,0 +1,3 @@
+#include "app/ProductState.h"
+
+ProductState productState;

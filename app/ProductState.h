@@ -1,0 +1,36 @@
+// The process-wide record of what start-up learned about the product.
+// Texts are ANSI byte strings. Start-up writes the texts before any worker
+// thread reads them; the two flags cross threads and are atomic.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+class CAlertChannel;
+
+struct PopupColor {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+};
+
+struct ProductState {
+    std::string productName = "Brimvault";
+    std::string appTitle;
+    std::string platformName;
+    std::string webServerServiceName = "Brimvault_WebServer";
+    std::string consoleProtocol = "http";
+    std::string consolePort;
+    std::string httpsPort = "6061";
+    std::string browserCommand;
+    std::string helpUrl;
+    PopupColor popupColor;
+    bool serviceInstalled = true;
+    std::atomic<bool> alertsEnabled{true};
+    std::atomic<bool> watchdogArmed{false};
+    CAlertChannel *alertChannel = nullptr;  // owned; lives until the process ends
+};
+
+// The one record of the process. Static storage: it holds its initial values
+// before the application object is made.
+extern ProductState productState;

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "app/ProductState.h"
+TEST(ProductStateTest, InitialValues) { EXPECT_EQ(productState.productName, "Brimvault"); }

@@ -1,0 +1,77 @@
+# Shared by the run and the test commands: sourced, not run.
+# Sets BV_ROOT, BV_BUILD, builds both configurations and chooses the one that
+# this machine can run, with the matching Wine loader and a prefix of its own.
+
+BV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BV_BUILD=${BV_BUILD:-$BV_ROOT/build}
+BV_JOBS=${BV_JOBS:-$(nproc)}
+
+bv_setup() {
+  mkdir -p "$BV_BUILD"
+  BV_DEPS_DIR="$BV_BUILD/_deps" bash "$BV_ROOT/tools/setup.sh"
+}
+
+# Builds one configuration: $1 is i686 or x86_64.
+bv_build() {
+  local arch=$1 dir="$BV_BUILD/$1"
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$BV_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$BV_ROOT/cmake/mingw-$arch.cmake" \
+      -DBV_DEPS_DIR="$BV_BUILD/_deps" \
+      -DCMAKE_CROSSCOMPILING_EMULATOR="$BV_ROOT/tools/wine-exec.sh" >/dev/null
+  fi
+  cmake --build "$dir" -j "$BV_JOBS" -- --no-print-directory >"$dir/build.log" 2>&1 ||
+    { tail -n 60 "$dir/build.log"; echo "build of $arch failed (log: $dir/build.log)" >&2; return 1; }
+}
+
+# The program is 32-bit. Some kernels run no 32-bit code at all (their
+# IA-32 emulation is switched off); there the tests run the 64-bit build of
+# the same sources under the 64-bit Wine loader.
+bv_choose_arch() {
+  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+    BV_ARCH=i686
+    BV_WINE_LOADER=/usr/lib/wine/wine
+    BV_WINESERVER=/usr/lib/wine/wineserver32
+  else
+    BV_ARCH=x86_64
+    BV_WINE_LOADER=/usr/lib/wine/wine64
+    BV_WINESERVER=/usr/lib/wine/wineserver64
+    echo "note: this kernel runs no 32-bit code; running the 64-bit build under Wine" >&2
+  fi
+  [ -x "$BV_WINESERVER" ] || BV_WINESERVER=/usr/lib/wine/wineserver
+  export BV_ARCH BV_WINE_LOADER BV_WINESERVER
+  export WINEPREFIX="$BV_BUILD/$BV_ARCH/wineprefix"
+  export WINELOADER=$BV_WINE_LOADER WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# A virtual display unless the caller gave one.
+BV_XVFB_PID=
+bv_display() {
+  if [ -n "${DISPLAY:-}" ] && [ "${BV_FORCE_XVFB:-0}" != 1 ]; then return 0; fi
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+  BV_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
+  echo "Xvfb did not start on :$n" >&2
+  return 1
+}
+
+# The prefix is made once; wineserver -p keeps one server for the whole run.
+bv_prefix() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    "$BV_WINE_LOADER" wineboot -i >/dev/null 2>&1 || true
+    "$BV_WINESERVER" -w
+  fi
+  "$BV_WINESERVER" -p
+  # Start the prefix's own background processes now, detached from any pipe:
+  # started by a test, they would hold its output open and CTest would wait.
+  "$BV_WINE_LOADER" wineboot >/dev/null 2>&1 </dev/null || true
+}
+
+bv_cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && [ -n "${BV_WINESERVER:-}" ] && "$BV_WINESERVER" -k >/dev/null 2>&1
+  [ -n "$BV_XVFB_PID" ] && kill "$BV_XVFB_PID" 2>/dev/null
+  return 0
+}

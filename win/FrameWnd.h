@@ -1,0 +1,36 @@
+// A frame window made from a resource set (menu, accelerators, icon and the
+// title string, all of one number). It routes commands: the update handler
+// runs first, and a command it disables is dropped; commands the frame does
+// not handle go on to the application object.
+#pragma once
+
+#include "win/Command.h"
+#include "win/Window.h"
+
+namespace win {
+
+class FrameWnd : public Window, public CommandTarget {
+public:
+    FrameWnd() = default;
+
+    bool LoadFrame(UINT resourceSet, DWORD style, HWND parent);
+    HACCEL Accelerators() const { return accelerators_; }
+
+    // Routes one command as a menu or an accelerator would: true when a
+    // handler ran.
+    bool RouteCommand(UINT id);
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // WM_CREATE: 0 goes on, -1 makes the creation fail.
+    virtual int OnCreate(CREATESTRUCTA *) { return 0; }
+    // Lets every entry's update handler label and enable it before the menu shows.
+    void UpdateMenuEntries(HMENU menu);
+
+private:
+    bool UpdateRouted(UINT id, CmdUI &state);
+
+    HACCEL accelerators_ = nullptr;
+};
+
+}  // namespace win
