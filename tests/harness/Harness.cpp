@@ -1,1 +1,346 @@
-// harness
+#include "tests/harness/Harness.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace harness {
+
+bool WaitFor(const std::function<bool()> &condition, DWORD timeoutMs, DWORD pollMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        // The program under test is another process: there is nothing to
+        // wait on but time.
+        Sleep(pollMs);
+    }
+}
+
+std::string WindowsPathOfUnix(const std::string &unixPath) {
+    if (unixPath.empty() || unixPath[0] != '/') return unixPath;
+    std::string path = "Z:" + unixPath;
+    for (char &c : path)
+        if (c == '/') c = '\\';
+    return path;
+}
+
+std::string EnvironmentValue(const char *name) {
+    char buffer[4096] = {};
+    DWORD length = GetEnvironmentVariableA(name, buffer, sizeof buffer);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}
+
+bool WriteTextFile(const std::string &path, const std::string &text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+std::string ReadTextFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool MakeDirectories(const std::string &path) {
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\') {
+            std::string part = path.substr(0, i);
+            if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+        }
+    }
+    return true;
+}
+
+void RemoveTree(const std::string &path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string child = path + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(path.c_str());
+}
+
+Installation::Installation(const std::string &name, const InstallOptions &options) {
+    static int counter = 0;
+    root_ = options.parent.empty() ? "C:\\bvtest\\" + std::to_string(GetCurrentProcessId()) + "-" +
+                                         std::to_string(++counter)
+                                   : options.parent;
+    home_ = root_ + "\\" + name;
+    RemoveTree(home_);
+    MakeDirectories(home_ + "\\bin");
+    MakeDirectories(home_ + "\\conf");
+    if (options.webConsole) {
+        MakeDirectories(home_ + "\\apache");
+        MakeDirectories(home_ + "\\php");
+        MakeDirectories(home_ + "\\htmlgui\\help");
+        WriteTextFile(home_ + "\\htmlgui\\help\\index.html", "<html><body>Help</body></html>\n");
+    }
+    std::string tray = WindowsPathOfUnix(EnvironmentValue("BV_TRAY_EXE"));
+    CopyFileA(tray.c_str(), TrayExe().c_str(), FALSE);
+}
+
+Installation::~Installation() {
+    RemoveTree(home_);
+    if (root_ != home_) RemoveDirectoryA(root_.c_str());
+}
+
+bool Installation::WriteConf(const std::string &file, const std::string &text) const {
+    return WriteTextFile(home_ + "\\conf\\" + file, text);
+}
+
+std::string Installation::ReadConf(const std::string &file) const { return ReadTextFile(home_ + "\\conf\\" + file); }
+
+Process::~Process() { Terminate(); }
+
+Process::Process(Process &&other) noexcept
+    : process_(std::exchange(other.process_, nullptr)), id_(std::exchange(other.id_, 0)) {}
+
+Process &Process::operator=(Process &&other) noexcept {
+    if (this != &other) {
+        Terminate();
+        process_ = std::exchange(other.process_, nullptr);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+Process Process::Start(const std::string &commandLine, const std::string &directory) {
+    Process result;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        directory.empty() ? nullptr : directory.c_str(), &startup, &info))
+        return result;
+    CloseHandle(info.hThread);
+    result.process_ = info.hProcess;
+    result.id_ = info.dwProcessId;
+    return result;
+}
+
+bool Process::WaitForExit(DWORD timeoutMs, DWORD *exitCode) const {
+    if (process_ == nullptr || WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return false;
+    if (exitCode != nullptr) GetExitCodeProcess(process_, exitCode);
+    return true;
+}
+
+void Process::Terminate() {
+    if (process_ == nullptr) return;
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, 5000);
+    CloseHandle(process_);
+    process_ = nullptr;
+    id_ = 0;
+}
+
+Process StartTray(const Installation &installation) {
+    return Process::Start("\"" + installation.TrayExe() + "\"", installation.Home() + "\\bin");
+}
+
+namespace {
+
+struct WindowQuery {
+    DWORD processId;
+    std::string className;
+    std::string title;
+    bool anyTitle;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lp) {
+    auto *query = reinterpret_cast<WindowQuery *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != query->processId) return TRUE;
+    char name[256] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (!query->className.empty() && query->className != name) return TRUE;
+    if (!query->anyTitle) {
+        char title[512] = {};
+        GetWindowTextA(hwnd, title, sizeof title);
+        if (query->title != title) return TRUE;
+    }
+    query->found = hwnd;
+    return FALSE;
+}
+
+std::string TextOf(HWND hwnd) {
+    char text[4096] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+HWND FindWindowOf(DWORD processId, const std::string &className, const std::string &title) {
+    WindowQuery query{processId, className, title, title.empty(), nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));
+    return query.found;
+}
+
+HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitFor([&] { return (found = FindWindowOf(processId, className, title)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+HWND FindFrame(DWORD processId) { return FindWindowOf(processId, "", "Ostrafell Tray"); }
+HWND FindTrayWindow(DWORD processId) { return FindWindowOf(processId, "BrimvaultTrayIcon"); }
+HWND FindPopup(DWORD processId) { return FindWindowOf(processId, "BrimvaultPopup"); }
+
+bool PostTrayNotify(HWND trayWindow, WPARAM iconId, UINT mouseMessage) {
+    return PostMessageA(trayWindow, 1034, iconId, mouseMessage) != FALSE;
+}
+
+LRESULT SendTrayNotify(HWND trayWindow, WPARAM iconId, UINT mouseMessage) {
+    DWORD_PTR result = 0xdeadbeef;
+    SendMessageTimeoutA(trayWindow, 1034, iconId, mouseMessage, SMTO_ABORTIFHUNG, 5000, &result);
+    return static_cast<LRESULT>(result);
+}
+
+bool PostCommand(HWND frame, UINT commandId) { return PostMessageA(frame, WM_COMMAND, commandId, 0) != FALSE; }
+
+PopupState ReadPopup(HWND popup) {
+    PopupState state;
+    if (popup == nullptr || !IsWindow(popup)) return state;
+    state.exists = true;
+    state.visible = IsWindowVisible(popup) != FALSE;
+    GetWindowRect(popup, &state.rect);
+    state.text = TextOf(popup);
+    return state;
+}
+
+namespace {
+
+struct BoxQuery {
+    DWORD processId;
+    std::vector<MessageBoxInfo> boxes;
+};
+
+BOOL CALLBACK CollectBox(HWND hwnd, LPARAM lp) {
+    auto *query = reinterpret_cast<BoxQuery *>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char name[64] = {};
+    GetClassNameA(hwnd, name, sizeof name);
+    if (pid != query->processId || std::string(name) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
+    MessageBoxInfo box;
+    box.window = hwnd;
+    box.caption = TextOf(hwnd);
+    HWND text = GetDlgItem(hwnd, 0xFFFF);
+    if (text != nullptr) box.text = TextOf(text);
+    for (int id : {IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
+        if (GetDlgItem(hwnd, id) != nullptr) box.buttons.push_back(id);
+    }
+    query->boxes.push_back(box);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<MessageBoxInfo> FindMessageBoxes(DWORD processId) {
+    BoxQuery query{processId, {}};
+    EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&query));
+    return query.boxes;
+}
+
+bool WaitForMessageBox(DWORD processId, DWORD timeoutMs, MessageBoxInfo *box) {
+    return WaitFor(
+        [&] {
+            auto boxes = FindMessageBoxes(processId);
+            if (boxes.empty()) return false;
+            if (box != nullptr) *box = boxes.front();
+            return true;
+        },
+        timeoutMs);
+}
+
+bool PressButton(const MessageBoxInfo &box, int buttonId) {
+    return PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(GetDlgItem(box.window, buttonId))) != FALSE;
+}
+
+bool RunUnix(const std::string &shellCommand, DWORD timeoutMs) {
+    // Wine starts a Unix program but reports failure and no process to its
+    // Windows parent, so the shell writes its exit code to a file that we
+    // wait for.
+    static int counter = 0;
+    std::string marker =
+        "/tmp/bv-unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".rc";
+    Process shell = Process::Start("/bin/sh -c \"(" + shellCommand + "); echo $? > " + marker + ".tmp && mv " +
+                                   marker + ".tmp " + marker + "\"");
+    std::string markerPath = WindowsPathOfUnix(marker);
+    std::string code;
+    bool finished = WaitFor([&] { return GetFileAttributesA(markerPath.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                            timeoutMs, 20);
+    if (finished) code = ReadTextFile(markerPath);
+    DeleteFileA(markerPath.c_str());
+    return finished && code.rfind("0", 0) == 0;
+}
+
+Screenshot Screenshot::Take(const std::string &pngUnixPath) {
+    Screenshot shot;
+    static int counter = 0;
+    std::string base = "/tmp/bv-shot-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    std::string display = EnvironmentValue("DISPLAY");
+    std::string command = "xwd -root -silent -display '" + display + "' > " + base + ".xwd && convert " + base +
+                          ".xwd BMP3:" + base + ".bmp";
+    if (!pngUnixPath.empty()) command += " && convert " + base + ".xwd '" + pngUnixPath + "'";
+    bool ok = RunUnix(command);
+    std::string bmp = ReadTextFile(WindowsPathOfUnix(base + ".bmp"));
+    RunUnix("rm -f " + base + ".xwd " + base + ".bmp");
+    if (!ok || bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return shot;
+    auto u32 = [&](size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(bmp[at + 3])) << 24;
+    };
+    std::uint32_t offset = u32(10);
+    int width = static_cast<int>(u32(18));
+    int height = static_cast<int>(u32(22));
+    int bits = static_cast<unsigned char>(bmp[28]);
+    bool bottomUp = height > 0;
+    if (height < 0) height = -height;
+    size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+    if (bits != 24 || bmp.size() < offset + stride * static_cast<size_t>(height)) return shot;
+    shot.rgb_.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        size_t row = offset + stride * static_cast<size_t>(bottomUp ? height - 1 - y : y);
+        for (int x = 0; x < width; ++x) {
+            size_t from = row + static_cast<size_t>(x) * 3;
+            size_t to = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+            shot.rgb_[to] = static_cast<std::uint8_t>(bmp[from + 2]);
+            shot.rgb_[to + 1] = static_cast<std::uint8_t>(bmp[from + 1]);
+            shot.rgb_[to + 2] = static_cast<std::uint8_t>(bmp[from]);
+        }
+    }
+    shot.width_ = width;
+    shot.height_ = height;
+    return shot;
+}
+
+std::uint32_t Screenshot::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFF;
+    size_t at = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
+    return Rgb(rgb_[at], rgb_[at + 1], rgb_[at + 2]);
+}
+
+}  // namespace harness

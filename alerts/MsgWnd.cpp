@@ -1,0 +1,255 @@
+#include "alerts/MsgWnd.h"
+
+#include <memory>
+
+#include "app/ProductState.h"
+
+CMsgWnd alertPopup;
+
+namespace {
+
+enum PopupTimer : UINT_PTR {
+    kSlideInTimer = 100,
+    kHoldTimer = 101,
+    kSlideOutTimer = 102,
+};
+constexpr UINT kStepIntervalMs = 10;
+
+// Carries a heap std::string (lParam) and the start delay (wParam); the
+// receiver owns the string.
+constexpr UINT kHandedTextMessage = WM_APP + 1;
+
+// Title band, body and bottom band, in client coordinates.
+constexpr int kTitleBandHeight = 20;
+constexpr int kBodyBottom = 135;
+
+RECT ToRect(const ScreenRect &r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+COLORREF PopupColorRef() {
+    const PopupColor &c = productState.popupColor;
+    return RGB(c.red & 0xFF, c.green & 0xFF, c.blue & 0xFF);
+}
+
+void DrawTextIn(HDC dc, const std::string &text, RECT rect, HFONT font, COLORREF color, UINT format) {
+    win::ScopedSelect selected(
+        dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    SetTextColor(dc, color);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
+}
+
+}  // namespace
+
+CMsgWnd::CMsgWnd() {
+    NONCLIENTMETRICSA metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        messageFont.Attach(CreateFontIndirectA(&metrics.lfStatusFont));
+        LOGFONTA title = metrics.lfMessageFont;
+        title.lfHeight = 15;
+        title.lfWeight = FW_BOLD;
+        title.lfUnderline = FALSE;
+        titleFont.Attach(CreateFontIndirectA(&title));
+    }
+    win::Window::RegisterWindowClass(kPopupClassName, 0, nullptr, nullptr, nullptr);
+    Create(kPopupClassName, "", 0, 0, RECT{0, 0, 0, 0}, nullptr, nullptr);
+}
+
+CMsgWnd::~CMsgWnd() {
+    if (!Exists()) return;
+    // Texts still in the queue would never be received: free them.
+    if (IsOwnThread()) {
+        MSG msg;
+        while (PeekMessageA(&msg, hwnd_, kHandedTextMessage, kHandedTextMessage, PM_REMOVE)) {
+            delete reinterpret_cast<std::string *>(msg.lParam);
+        }
+    }
+    Destroy();
+}
+
+bool CMsgWnd::PreCreateWindow(CREATESTRUCTA &cs) {
+    cs.style = static_cast<LONG>(WS_POPUP | WS_BORDER);
+    cs.dwExStyle |= WS_EX_TOOLWINDOW;  // no taskbar button
+    return true;
+}
+
+void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
+    if (IsOwnThread()) {
+        BeginCycle(text, startDelayMs);
+        return;
+    }
+    {
+        ScopedLock hold(&handOverLock_);
+        ++textsInFlight_;
+        done = false;
+    }
+    auto handed = std::make_unique<std::string>(std::move(text));
+    if (Post(kHandedTextMessage, static_cast<WPARAM>(startDelayMs), reinterpret_cast<LPARAM>(handed.get()))) {
+        handed.release();  // the window's thread frees it
+        return;
+    }
+    // The window cannot take it: drop the text rather than leave the caller
+    // waiting for a cycle that never comes.
+    ScopedLock hold(&handOverLock_);
+    if (--textsInFlight_ == 0) done = true;
+}
+
+LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
+    std::unique_ptr<std::string> received(reinterpret_cast<std::string *>(text));
+    {
+        ScopedLock hold(&handOverLock_);
+        --textsInFlight_;
+    }
+    BeginCycle(*received, static_cast<int>(startDelayMs));
+    return 0;
+}
+
+void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs) {
+    done = false;
+    SetText(PopupBodyText(text));
+    StartSlide(startDelayMs);
+}
+
+void CMsgWnd::FinishCycle() {
+    ScopedLock hold(&handOverLock_);
+    if (textsInFlight_ == 0) done = true;
+}
+
+void CMsgWnd::HidePopup() {
+    StopTimer(kSlideInTimer);
+    StopTimer(kHoldTimer);
+    StopTimer(kSlideOutTimer);
+    Show(SW_HIDE);
+}
+
+void CMsgWnd::StartSlide(int startDelayMs) {
+    HidePopup();
+    RECT work = {};
+    if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
+        work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+    const SlidePlan plan = PlanSlide(ScreenSize{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+                                     ScreenRect{work.left, work.top, work.right, work.bottom});
+    extent = plan.extent;
+    direction = plan.direction;
+    // A negative delay would be a huge unsigned interval: treat it as none.
+    if (startDelayMs > 0) {
+        StartTimer(kSlideInTimer, static_cast<UINT>(startDelayMs));
+    } else {
+        AdvanceSlideIn();
+    }
+}
+
+void CMsgWnd::AdvanceSlideIn() {
+    switch (StepSlideIn(extent, direction)) {
+        case SlideInStep::FirstShow:
+            StartTimer(kSlideInTimer, kStepIntervalMs);
+            SetPos(HWND_TOPMOST, ToRect(extent), SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            break;
+        case SlideInStep::Full:
+            StopTimer(kSlideInTimer);
+            StartTimer(kHoldTimer, static_cast<UINT>(holdTime));
+            break;
+        case SlideInStep::Grow:
+            SetPos(nullptr, ToRect(extent), SWP_NOACTIVATE | SWP_NOZORDER);
+            break;
+    }
+}
+
+void CMsgWnd::AdvanceSlideOut() {
+    switch (StepSlideOut(extent, direction)) {
+        case SlideOutStep::Finished:
+            HidePopup();
+            FinishCycle();
+            break;
+        case SlideOutStep::Shrink:
+            SetPos(nullptr, ToRect(extent), SWP_NOACTIVATE | SWP_NOZORDER);
+            break;
+    }
+}
+
+bool CMsgWnd::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
+    static const win::MessageBinding<CMsgWnd> kMap[] = {
+        {WM_PAINT, &CMsgWnd::OnPaint},
+        {WM_TIMER, &CMsgWnd::OnTimer},
+        {WM_MOUSEMOVE, &CMsgWnd::OnMouseMove},
+        {WM_ERASEBKGND, &CMsgWnd::OnEraseBackground},
+        {WM_LBUTTONDOWN, &CMsgWnd::OnLeftButtonDown},
+        {WM_LBUTTONUP, &CMsgWnd::OnLeftButtonUp},
+        {kHandedTextMessage, &CMsgWnd::OnHandedText},
+    };
+    return win::DispatchFromMap(this, kMap, msg, wp, lp, result);
+}
+
+LRESULT CMsgWnd::OnTimer(WPARAM id, LPARAM) {
+    switch (id) {
+        case kSlideInTimer:
+            AdvanceSlideIn();
+            break;
+        case kHoldTimer:
+            StopTimer(kHoldTimer);
+            StartTimer(kSlideOutTimer, kStepIntervalMs);
+            break;
+        case kSlideOutTimer:
+            AdvanceSlideOut();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+LRESULT CMsgWnd::OnMouseMove(WPARAM, LPARAM) { return 0; }
+
+LRESULT CMsgWnd::OnLeftButtonDown(WPARAM, LPARAM) { return 0; }
+
+LRESULT CMsgWnd::OnLeftButtonUp(WPARAM, LPARAM) {
+    FinishCycle();
+    HidePopup();
+    return 0;
+}
+
+// Painting covers the whole window, so erasing first would only flicker.
+LRESULT CMsgWnd::OnEraseBackground(WPARAM, LPARAM) { return 1; }
+
+LRESULT CMsgWnd::OnPaint(WPARAM, LPARAM) {
+    const COLORREF color = PopupColorRef();
+    const int width = fullSize.width;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    if (dc != nullptr) {
+        win::ScopedBrush band(CreateSolidBrush(color));
+        win::ScopedBrush white(CreateSolidBrush(RGB(255, 255, 255)));
+        SetBkMode(dc, TRANSPARENT);
+
+        RECT title = {0, 0, width, kTitleBandHeight};
+        FillRect(dc, &title, band.Get());
+        RECT body = {0, kTitleBandHeight, width, kBodyBottom};
+        FillRect(dc, &body, white.Get());
+        if (icon != nullptr) DrawIcon(dc, 2, 2, icon);
+        DrawTextIn(dc, productState.appTitle, RECT{1, 2, width - 1, 17}, titleFont.Get(), RGB(255, 255, 255),
+                   DT_CENTER | DT_VCENTER | DT_WORDBREAK);
+        DrawTextIn(dc, GetText(), RECT{1, kTitleBandHeight, width - 1, kBodyBottom - 1}, messageFont.Get(),
+                   RGB(0, 0, 0), DT_WORDBREAK);
+        // Taller than the window: only the part down to its lower edge shows.
+        RECT bottom = {0, kBodyBottom, width, kBodyBottom + 144};
+        FillRect(dc, &bottom, band.Get());
+        EndPaint(hwnd_, &ps);
+    }
+
+    // The frame goes over the border too, so it is drawn on the window's DC.
+    win::ScopedWindowDC windowDc(hwnd_, GetWindowDC(hwnd_));
+    if (windowDc.Get() != nullptr) {
+        win::ScopedPen pen(CreatePen(PS_INSIDEFRAME, GetSystemMetrics(SM_CXBORDER), color));
+        win::ScopedSelect penSelected(windowDc.Get(), pen.Get());
+        win::ScopedSelect brushSelected(windowDc.Get(), GetStockObject(HOLLOW_BRUSH));
+        Rectangle(windowDc.Get(), 0, 0, fullSize.width, fullSize.height);
+    }
+    return 0;
+}
+
+void ShowStartupNotice() {
+    if (!productState.alertsEnabled) return;
+    alertPopup.ShowMessage(StartupNoticeText(productState.productName), 1000);
+    // A short pause once the notice is under way; start-up then goes on.
+    if (!alertPopup.IsDone()) Sleep(20);
+}

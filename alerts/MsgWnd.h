@@ -1,0 +1,79 @@
+// The popup that slides out of the taskbar's edge to show one alert.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "alerts/PopupLayout.h"
+#include "app/Locks.h"
+#include "win/Handles.h"
+#include "win/Window.h"
+
+// Found by this name from outside (tests, the harness).
+constexpr char kPopupClassName[] = "BrimvaultPopup";
+
+// Thread rule: every field but `done` belongs to the thread that created the
+// window (the user-interface thread); its timers and handlers run there.
+// ShowMessage and IsDone may be called from any thread.
+class CMsgWnd : public win::Window {
+public:
+    // Creates both fonts and the hidden window.
+    CMsgWnd();
+    ~CMsgWnd() override;
+
+    // Starts a new cycle with the text; a cycle in progress is cut off. Any
+    // thread: off the window's own thread the work is handed to it, and done
+    // is false before this returns.
+    void ShowMessage(std::string text, int startDelayMs);
+    bool IsDone() const { return done.load(); }
+    // Window thread only.
+    void SetAlertIcon(HICON handle) { icon = handle; }
+    void HidePopup();
+    void StartSlide(int startDelayMs);
+
+protected:
+    bool PreCreateWindow(CREATESTRUCTA &cs) override;
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) override;
+
+private:
+    LRESULT OnPaint(WPARAM, LPARAM);
+    LRESULT OnTimer(WPARAM id, LPARAM);
+    LRESULT OnMouseMove(WPARAM, LPARAM);
+    LRESULT OnEraseBackground(WPARAM, LPARAM);
+    LRESULT OnLeftButtonDown(WPARAM, LPARAM);
+    LRESULT OnLeftButtonUp(WPARAM, LPARAM);
+    // A text handed over by ShowMessage from another thread.
+    LRESULT OnHandedText(WPARAM startDelayMs, LPARAM text);
+
+    // ShowMessage's work, on the window's thread.
+    void BeginCycle(const std::string &text, int startDelayMs);
+    void AdvanceSlideIn();
+    void AdvanceSlideOut();
+    // The cycle is over; done becomes true unless a handed-over text is
+    // still on its way, which starts the next cycle.
+    void FinishCycle();
+
+    HICON icon = nullptr;
+    win::ScopedFont messageFont;
+    win::ScopedFont titleFont;
+    // Written on any thread, read by IsDone on any thread.
+    std::atomic<bool> done{true};
+    int holdTime = 5000;
+    ScreenRect extent;
+    const ScreenSize fullSize{kPopupWidth, kPopupHeight};
+    SlideDirection direction = SlideDirection::Up;
+
+    // Texts handed over but not yet received. Kept with done under one lock,
+    // so a cycle that ends while a handed-over text is in the queue cannot
+    // report done to the caller who is waiting for that text's cycle.
+    CriticalSectionLock handOverLock_;
+    int textsInFlight_ = 0;
+};
+
+// The one popup of the process; made before the application object.
+extern CMsgWnd alertPopup;
+
+// The start-up notice, shown when alerts are on. Window thread.
+void ShowStartupNotice();

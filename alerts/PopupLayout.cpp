@@ -1,0 +1,117 @@
+#include "alerts/PopupLayout.h"
+
+#include <vector>
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string &text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else {
+            lines.back() += c;  // carriage returns stay part of the line
+        }
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string> &lines) {
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i != 0) joined += '\n';
+        joined += lines[i];
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string FormatPopupText(const std::string &text) {
+    std::vector<std::string> lines = SplitLines(text);
+    const int count = static_cast<int>(lines.size());
+    if (count == kPopupBodyLines) return text;
+    if (count > kPopupBodyLines) {
+        std::vector<std::string> kept(lines.begin(), lines.begin() + (kPopupBodyLines - 1));
+        kept.push_back(lines.back());
+        return JoinLines(kept);
+    }
+    std::string laidOut(static_cast<size_t>((kPopupBodyLines - count) / 2), '\n');
+    laidOut += text;
+    laidOut.erase(0, 1);
+    return laidOut;
+}
+
+std::string PopupBodyText(const std::string &alert) {
+    const size_t colon = alert.find(':');
+    return FormatPopupText(colon == std::string::npos ? alert : alert.substr(colon + 1));
+}
+
+std::string StartupNoticeText(const std::string &productName) {
+    return productName + " web server started. Starting " + productName + " application now ...";
+}
+
+SlidePlan PlanSlide(const ScreenSize &screen, const ScreenRect &workArea) {
+    SlidePlan plan;
+    ScreenRect &r = plan.extent;
+    if (workArea.Height() != screen.height) {
+        r.right = workArea.right - 2;
+        r.left = r.right - kPopupWidth;
+        if (workArea.top != 0) {
+            plan.direction = SlideDirection::Down;
+            r.top = r.bottom = workArea.top;
+        } else {
+            plan.direction = SlideDirection::Up;
+            r.top = r.bottom = workArea.bottom;
+        }
+    } else {
+        r.bottom = workArea.bottom;
+        r.top = r.bottom - kPopupHeight;
+        if (workArea.left != 0) {
+            plan.direction = SlideDirection::Right;
+            r.left = r.right = workArea.left;
+        } else {
+            plan.direction = SlideDirection::Left;
+            r.left = r.right = workArea.right;
+        }
+    }
+    return plan;
+}
+
+namespace {
+
+// Moves the edge that faces away from the taskbar by `pixels` (positive: out).
+void MoveGrowingEdge(ScreenRect &extent, SlideDirection direction, int pixels) {
+    switch (direction) {
+        case SlideDirection::Down:
+            extent.bottom += pixels;
+            break;
+        case SlideDirection::Up:
+            extent.top -= pixels;
+            break;
+        case SlideDirection::Right:
+            extent.right += pixels;
+            break;
+        case SlideDirection::Left:
+            extent.left -= pixels;
+            break;
+    }
+}
+
+}  // namespace
+
+SlideInStep StepSlideIn(ScreenRect &extent, SlideDirection direction) {
+    MoveGrowingEdge(extent, direction, kSlideStepPixels);
+    if (extent.Width() <= kSlideStepPixels || extent.Height() <= kSlideStepPixels)
+        return SlideInStep::FirstShow;
+    if (extent.Width() >= kPopupWidth && extent.Height() >= kPopupHeight) return SlideInStep::Full;
+    return SlideInStep::Grow;
+}
+
+SlideOutStep StepSlideOut(ScreenRect &extent, SlideDirection direction) {
+    MoveGrowingEdge(extent, direction, -kSlideStepPixels);
+    // A full slide-in lands on 0 exactly; "at most 0" keeps any other extent
+    // from shrinking forever.
+    if (extent.Width() <= 0 || extent.Height() <= 0) return SlideOutStep::Finished;
+    return SlideOutStep::Shrink;
+}

@@ -1,0 +1,76 @@
+// What the popup shows and where it moves, as plain arithmetic over texts and
+// rectangles: no window is needed to decide either.
+#pragma once
+
+#include <string>
+
+enum class SlideDirection { Down, Up, Right, Left };
+
+// The size to which the popup grows, and the growth per timer tick.
+constexpr int kPopupWidth = 200;
+constexpr int kPopupHeight = 145;
+constexpr int kSlideStepPixels = 3;
+// The body holds this many lines of the message font.
+constexpr int kPopupBodyLines = 6;
+
+// Screen pixels, right and bottom exclusive, like a Windows RECT.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool operator==(const ScreenRect &other) const {
+        return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+    }
+};
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Lays the text out vertically in the body: short texts get blank lines above
+// them so they sit near the middle. The first character of the laid-out
+// text is dropped: for shorter texts it is one of the added line feeds, but a
+// text of exactly five lines gets none and loses its own. Texts of six
+// lines are shown as they are; longer ones keep their first five lines and
+// their last line, so both the start of an alert and its closing line (most
+// often the outcome) stay in view, and nothing runs past the body.
+std::string FormatPopupText(const std::string &text);
+
+// The popup's text for an alert: what follows the first colon (the part
+// before it is the alert's level, which is not shown), or the whole text when
+// it has no colon, laid out by FormatPopupText.
+std::string PopupBodyText(const std::string &alert);
+
+// The start-up notice for the product's name.
+std::string StartupNoticeText(const std::string &productName);
+
+// Where a cycle starts and which way it grows. A work area shorter than the
+// screen means a taskbar at the top or bottom: the popup grows vertically out
+// of it, 2 pixels in from the work area's right edge. Otherwise (taskbar at
+// the left or right, or hidden) it grows sideways, its lower edge on the work
+// area's lower edge.
+struct SlidePlan {
+    ScreenRect extent;  // zero width or height: nothing shows yet
+    SlideDirection direction = SlideDirection::Up;
+};
+SlidePlan PlanSlide(const ScreenSize &screen, const ScreenRect &workArea);
+
+// One tick of the slide-in, which grows `extent` by one step.
+enum class SlideInStep {
+    FirstShow,  // the first step: place the window topmost and show it
+    Grow,       // move and size the window to the new extent
+    Full,       // grown enough: stop sliding and hold; the window is not moved
+};
+SlideInStep StepSlideIn(ScreenRect &extent, SlideDirection direction);
+
+// One tick of the slide-out, which shrinks `extent` by one step.
+enum class SlideOutStep {
+    Shrink,    // move and size the window to the new extent
+    Finished,  // nothing left: hide the window, the cycle is over
+};
+SlideOutStep StepSlideOut(ScreenRect &extent, SlideDirection direction);

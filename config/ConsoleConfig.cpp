@@ -1,0 +1,155 @@
+#include "config/ConsoleConfig.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/ProductState.h"
+#include "config/LineForm.h"
+#include "config/Platform.h"
+#include "win/Handles.h"
+
+namespace {
+
+enum class ReadOutcome { kRead, kMissing, kUnreadable };
+
+// Reads the file's lines in text mode and hands each to onLine, which returns
+// false to stop. The file is read in chunks, never held whole.
+ReadOutcome ReadLines(const std::string &path, const std::function<bool(const std::string &)> &onLine) {
+    win::ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadOutcome::kMissing
+                                                                              : ReadOutcome::kUnreadable;
+    }
+    TextModeLineSplitter splitter;
+    std::vector<std::string> lines;
+    char buffer[4096];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr)) return ReadOutcome::kUnreadable;
+        if (got == 0) {
+            splitter.Finish(lines);
+        } else {
+            splitter.Feed(std::string(buffer, got), lines);
+        }
+        for (const std::string &line : lines)
+            if (!onLine(line)) return ReadOutcome::kRead;
+        lines.clear();
+        if (got == 0 || splitter.Ended()) break;
+    }
+    return ReadOutcome::kRead;
+}
+
+bool WriteAll(HANDLE file, const std::string &bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD wrote = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
+        if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) return false;
+        done += wrote;
+    }
+    return true;
+}
+
+// Puts source in target's place. Windows 95, 98 and ME have no MoveFileEx:
+// there the old file is moved aside first and put back if the move fails.
+bool ReplaceWith(const std::string &source, const std::string &target, bool targetExists) {
+    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return false;
+    if (!targetExists) return MoveFileA(source.c_str(), target.c_str()) != FALSE;
+    const std::string aside = target + ".old";
+    DeleteFileA(aside.c_str());
+    if (!MoveFileA(target.c_str(), aside.c_str())) return false;
+    if (!MoveFileA(source.c_str(), target.c_str())) {
+        MoveFileA(aside.c_str(), target.c_str());
+        return false;
+    }
+    DeleteFileA(aside.c_str());
+    return true;
+}
+
+// Writes bytes to a new temporary file in folder; empty name on failure, and
+// then no temporary file remains.
+std::string WriteTemporaryFile(const std::string &folder, const std::string &bytes) {
+    char name[MAX_PATH] = {};
+    if (GetTempFileNameA(folder.c_str(), "bvc", 0, name) == 0) return std::string();
+    bool written = false;
+    {
+        win::ScopedHandle file(
+            CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // Flushed before it takes the old file's place, so a crash leaves one
+        // whole file or the other.
+        written = file && WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
+    }
+    if (!written) {
+        DeleteFileA(name);
+        return std::string();
+    }
+    return name;
+}
+
+}  // namespace
+
+std::string ConsoleConfigPath(const std::string &homeDir) {
+    return homeDir + "\\conf\\WebConsoleConfiguration.conf";
+}
+
+void ReadConsoleSettings(const std::string &homeDir, ProductState &state,
+                         const std::function<bool()> &timeUp) {
+    ConsoleSettings settings{state.consolePort, state.consoleProtocol, state.httpsPort};
+    ReadLines(ConsoleConfigPath(homeDir), [&](const std::string &line) {
+        ApplyConsoleSettingLine(line, settings);
+        return !timeUp();
+    });
+    state.consolePort = settings.consolePort;
+    state.consoleProtocol = settings.consoleProtocol;
+    state.httpsPort = settings.httpsPort;
+}
+
+void ReadConsoleSettings() {
+    // A file on a slow share must not hold up start-up for long.
+    const DWORD start = GetTickCount();
+    ReadConsoleSettings(GetHomeDirectory(), productState, [start] { return GetTickCount() - start > 10000; });
+}
+
+bool ReadAlertsSetting(const std::string &homeDir) {
+    std::vector<std::string> lines;
+    ReadLines(ConsoleConfigPath(homeDir), [&](const std::string &line) {
+        lines.push_back(line);
+        return true;
+    });
+    return AlertsEnabledFromLines(lines);
+}
+
+bool ReadAlertsSetting() { return ReadAlertsSetting(GetHomeDirectory()); }
+
+bool WriteAlertsSetting(const std::string &homeDir, bool on) {
+    const std::string path = ConsoleConfigPath(homeDir);
+    std::vector<std::string> lines;
+    const ReadOutcome outcome = ReadLines(path, [&](const std::string &line) {
+        lines.push_back(line);
+        return true;
+    });
+    // A file we cannot read would lose every other setting if written anew.
+    if (outcome == ReadOutcome::kUnreadable) return false;
+    const bool exists = outcome == ReadOutcome::kRead;
+    if (exists) {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return false;
+    }
+
+    const std::string temporary = WriteTemporaryFile(homeDir + "\\conf", BuildAlertsRewrite(lines, on));
+    if (temporary.empty()) return false;
+    if (!ReplaceWith(temporary, path, exists)) {
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteAlertsSetting(bool on) { return WriteAlertsSetting(GetHomeDirectory(), on); }

@@ -1,0 +1,131 @@
+// The tray program as a user meets it: started from an installation with no
+// configuration files, it hides its frame, adds its icon and slides out its
+// start-up notice.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "tests/harness/Harness.h"
+
+using namespace harness;
+
+namespace {
+
+const char kNotice[] = "\nBrimvault web server started. Starting Brimvault application now ...";
+const DWORD kStartTimeout = 20000;
+
+// True when the shell holds an icon of that window and number: modifying an
+// icon the shell does not know fails.
+bool IconPresent(HWND window, UINT id) {
+    NOTIFYICONDATAA data = {};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = id;
+    return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+struct RunningTray {
+    explicit RunningTray(const char *name, const InstallOptions &options = {})
+        : installation(name, options), process(StartTray(installation)) {
+        frame = WaitForWindowOf(process.Id(), "", "Ostrafell Tray", kStartTimeout);
+        tray = WaitForWindowOf(process.Id(), "BrimvaultTrayIcon", "", kStartTimeout);
+        popup = FindPopup(process.Id());
+    }
+    Installation installation;
+    Process process;
+    HWND frame = nullptr;
+    HWND tray = nullptr;
+    HWND popup = nullptr;
+};
+
+RECT WorkArea() {
+    RECT area = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+}
+
+int Width(const RECT &r) { return r.right - r.left; }
+
+}  // namespace
+
+TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
+    RunningTray t("Brimvault");
+    ASSERT_TRUE(t.process.Started());
+    ASSERT_NE(t.frame, nullptr) << "the hidden frame was not made";
+    EXPECT_FALSE(IsWindowVisible(t.frame));
+    ASSERT_NE(t.tray, nullptr);
+    EXPECT_TRUE(IconPresent(t.tray, 130));
+    ASSERT_NE(t.popup, nullptr);
+
+    // On a bare virtual display the work area is the whole screen, so the
+    // notice comes in sideways from the right edge.
+    RECT area = WorkArea();
+    ASSERT_TRUE(WaitFor([&] { return Width(ReadPopup(t.popup).rect) >= 198; }, 10000));
+    PopupState full = ReadPopup(t.popup);
+    EXPECT_TRUE(full.visible);
+    EXPECT_EQ(full.text, kNotice);
+    EXPECT_EQ(full.rect.right, area.right);
+    EXPECT_EQ(full.rect.left, area.right - 198);
+    EXPECT_EQ(full.rect.bottom, area.bottom);
+    EXPECT_EQ(full.rect.top, area.bottom - 145);
+    EXPECT_EQ(GetWindowLongA(t.popup, GWL_EXSTYLE) & WS_EX_TOPMOST, WS_EX_TOPMOST);
+
+    Screenshot shot = Screenshot::Take();
+    ASSERT_TRUE(shot.Valid());
+    const std::uint32_t red = Rgb(172, 24, 32);
+    const RECT &r = full.rect;
+    EXPECT_EQ(shot.Pixel(r.left + 100, r.top + 10), red) << "title band";
+    EXPECT_EQ(shot.Pixel(r.left + 150, r.top + 120), Rgb(255, 255, 255)) << "body";
+    EXPECT_EQ(shot.Pixel(r.left, r.top + 70), red) << "frame, left edge";
+    EXPECT_EQ(shot.Pixel(r.left + 100, r.bottom - 1), red) << "frame, lower edge";
+
+    // It holds for five seconds, then slides back.
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 12000));
+}
+
+TEST(StartupTest, ClickOnThePopupHidesItAtOnce) {
+    RunningTray t("Brimvault");
+    ASSERT_NE(t.popup, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(t.popup) != FALSE; }, 10000));
+    PostMessageA(t.popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    PostMessageA(t.popup, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 1000));
+}
+
+TEST(StartupTest, TrayAnswersItsOwnIconOnlyAndComesBackWithTheTaskbar) {
+    RunningTray t("Brimvault");
+    ASSERT_NE(t.tray, nullptr);
+    EXPECT_EQ(SendTrayNotify(t.tray, 131, WM_RBUTTONUP), 0) << "another icon's notification";
+    EXPECT_EQ(SendTrayNotify(t.tray, 130, WM_MOUSEMOVE), 1);
+
+    // A left click before any alert arrived shows nothing.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(t.popup) != FALSE; }, 10000));
+    PostMessageA(t.popup, WM_LBUTTONUP, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 2000));
+    EXPECT_EQ(SendTrayNotify(t.tray, 130, WM_LBUTTONUP), 1);
+    Sleep(300);
+    EXPECT_FALSE(IsWindowVisible(t.popup));
+
+    // The shell restarts: it forgets the icon, and the tray adds it again.
+    NOTIFYICONDATAA data = {};
+    data.cbSize = sizeof data;
+    data.hWnd = t.tray;
+    data.uID = 130;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+    ASSERT_FALSE(IconPresent(t.tray, 130));
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
+    EXPECT_TRUE(WaitFor([&] { return IconPresent(t.tray, 130); }, 5000));
+}
+
+TEST(StartupTest, RightClickOpensTheMenu) {
+    RunningTray t("Brimvault");
+    ASSERT_NE(t.tray, nullptr);
+    ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_RBUTTONUP));
+    HWND menu = WaitForWindowOf(t.process.Id(), "#32768", "", 5000);
+    ASSERT_NE(menu, nullptr) << "no menu window";
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; }, 5000));
+    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+}

@@ -1,0 +1,133 @@
+// Drives the real tray program from outside, as a user would: lays out an
+// installation, starts the program, finds its windows, sends tray
+// notifications and commands, reads and answers its message boxes, and takes
+// screenshots of the display. Runs under Wine beside the program.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// Waits until the condition holds or the time is up; true when it held.
+bool WaitFor(const std::function<bool()> &condition, DWORD timeoutMs, DWORD pollMs = 50);
+
+// A Unix path as the Windows side sees it (Wine maps / to Z:).
+std::string WindowsPathOfUnix(const std::string &unixPath);
+std::string EnvironmentValue(const char *name);
+
+bool WriteTextFile(const std::string &path, const std::string &text);
+std::string ReadTextFile(const std::string &path);
+bool MakeDirectories(const std::string &path);
+void RemoveTree(const std::string &path);
+
+struct InstallOptions {
+    bool webConsole = true;  // apache, php and htmlgui with the help index
+    std::string parent;      // folder that holds the home; a unique one when empty
+};
+
+// A product installation laid out for one test and removed afterwards.
+class Installation {
+public:
+    explicit Installation(const std::string &name, const InstallOptions &options = {});
+    ~Installation();
+    Installation(const Installation &) = delete;
+    Installation &operator=(const Installation &) = delete;
+
+    const std::string &Home() const { return home_; }
+    std::string TrayExe() const { return home_ + "\\bin\\BrimvaultTray.exe"; }
+    bool WriteConf(const std::string &file, const std::string &text) const;
+    std::string ReadConf(const std::string &file) const;
+
+private:
+    std::string root_;
+    std::string home_;
+};
+
+// One running copy of a program; ended when this is destroyed.
+class Process {
+public:
+    Process() = default;
+    ~Process();
+    Process(Process &&other) noexcept;
+    Process &operator=(Process &&other) noexcept;
+    Process(const Process &) = delete;
+    Process &operator=(const Process &) = delete;
+
+    static Process Start(const std::string &commandLine, const std::string &directory = "");
+    bool Started() const { return process_ != nullptr; }
+    DWORD Id() const { return id_; }
+    HANDLE Handle() const { return process_; }
+    // True when the process has ended within the time; its code in exitCode.
+    bool WaitForExit(DWORD timeoutMs, DWORD *exitCode = nullptr) const;
+    void Terminate();
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
+Process StartTray(const Installation &installation);
+
+// Windows of a process.
+HWND FindWindowOf(DWORD processId, const std::string &className, const std::string &title = "");
+HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title, DWORD timeoutMs);
+HWND FindFrame(DWORD processId);  // the hidden main frame, "Ostrafell Tray"
+HWND FindTrayWindow(DWORD processId);
+HWND FindPopup(DWORD processId);
+
+// A tray notification as the shell sends it; posted, so a menu that it opens
+// does not block the caller.
+bool PostTrayNotify(HWND trayWindow, WPARAM iconId, UINT mouseMessage);
+// The same, sent: returns the window's answer.
+LRESULT SendTrayNotify(HWND trayWindow, WPARAM iconId, UINT mouseMessage);
+bool PostCommand(HWND frame, UINT commandId);
+
+struct PopupState {
+    bool exists = false;
+    bool visible = false;
+    RECT rect = {};
+    std::string text;
+};
+PopupState ReadPopup(HWND popup);
+
+struct MessageBoxInfo {
+    HWND window = nullptr;
+    std::string caption;
+    std::string text;
+    std::vector<int> buttons;  // IDOK, IDCANCEL, IDYES, IDNO ... present in the box
+};
+std::vector<MessageBoxInfo> FindMessageBoxes(DWORD processId);
+bool WaitForMessageBox(DWORD processId, DWORD timeoutMs, MessageBoxInfo *box);
+bool PressButton(const MessageBoxInfo &box, int buttonId);
+
+// A screenshot of the whole display, read from the X server.
+class Screenshot {
+public:
+    // Takes the shot; keeps a PNG copy at pngUnixPath when given.
+    static Screenshot Take(const std::string &pngUnixPath = "");
+    bool Valid() const { return width_ > 0; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // 0x00RRGGBB
+    std::uint32_t Pixel(int x, int y) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<std::uint8_t> rgb_;
+};
+
+inline std::uint32_t Rgb(int r, int g, int b) {
+    return (static_cast<std::uint32_t>(r & 0xFF) << 16) | (static_cast<std::uint32_t>(g & 0xFF) << 8) |
+           static_cast<std::uint32_t>(b & 0xFF);
+}
+
+// Runs a Unix shell command and waits for it; true when it exited with 0.
+bool RunUnix(const std::string &shellCommand, DWORD timeoutMs = 60000);
+
+}  // namespace harness

@@ -1,0 +1,371 @@
+// The three configuration files, read and written for real on the prefix's
+// C: drive.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ProductState.h"
+#include "config/Branding.h"
+#include "config/ConsoleConfig.h"
+#include "config/ProductConfig.h"
+#include "tests/unit/config_test_support.h"
+
+namespace {
+
+using configtest::ScratchFolder;
+using Names = std::vector<std::string>;
+
+const char kConsoleFile[] = "conf\\WebConsoleConfiguration.conf";
+const char kProductFile[] = "conf\\BVConfiguration.conf";
+const char kBrandingFile[] = "conf\\BVTrayBranding.conf";
+const char kMissing[] = "<missing>";  // a case without the file
+
+// An install folder with its conf folder.
+struct Home {
+    ScratchFolder folder;
+    Home() { folder.MakeFolder("conf"); }
+    bool Put(const char *relative, const std::string &bytes) const {
+        return bytes == kMissing || folder.WriteFile(relative, bytes);
+    }
+};
+
+// The console fields as start-up leaves them before any file is read.
+void SetStartupDefaults(ProductState &state) {
+    state.consolePort = "6060";
+    state.consoleProtocol = "http";
+    state.httpsPort = "6061";
+}
+
+bool NeverTimeUp() { return false; }
+
+void ExpectConsole(const ProductState &state, const char *port, const char *protocol, const char *https) {
+    EXPECT_EQ(state.consolePort, port);
+    EXPECT_EQ(state.consoleProtocol, protocol);
+    EXPECT_EQ(state.httpsPort, https);
+}
+
+TEST(ConfigConsoleFileTest, ReadsConsoleSettings) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *port, *protocol, *https;
+    };
+    const Case cases[] = {
+        {"missing file", kMissing, "6060", "http", "6061"},
+        {"empty file", "", "6060", "http", "6061"},
+        {"CR LF file", "webconsoleport=8080\r\nbrowserprotocol=https\r\nHTTPSPort=8443\r\nIPCAlerts=1\r\n",
+         "8080", "https", "8443"},
+        {"LF file", "webconsoleport=8080\nbrowserprotocol=https\nHTTPSPort=8443\n", "8080", "https", "8443"},
+        {"last line without line end", "webconsoleport=1\r\nHTTPSPort=2", "1", "http", "2"},
+        {"blanks and other case ignored", "webconsoleport = 8080\r\nWebConsolePort=8081\r\nhttpsport=1\r\n",
+         "6060", "http", "6061"},
+        {"duplicates take the last", "webconsoleport=1\r\nwebconsoleport=2\r\n", "2", "http", "6061"},
+        {"upper-case value taken as written", "browserprotocol=HTTPS\r\n", "6060", "HTTPS", "6061"},
+        {"lone CR stays in the value", "webconsoleport=80\r80\r\n", "80\r80", "http", "6061"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        ASSERT_TRUE(home.Put(kConsoleFile, c.bytes));
+        ProductState state;
+        SetStartupDefaults(state);
+        ReadConsoleSettings(home.folder.Path(), state, NeverTimeUp);
+        ExpectConsole(state, c.port, c.protocol, c.https);
+    }
+}
+
+// A key removed from the file keeps the value read before.
+TEST(ConfigConsoleFileTest, FieldsNotInFileKeepEarlierValues) {
+    Home home;
+    ProductState state;
+    SetStartupDefaults(state);
+    ASSERT_TRUE(home.Put(kConsoleFile, "webconsoleport=1\r\nbrowserprotocol=https\r\nHTTPSPort=3\r\n"));
+    ReadConsoleSettings(home.folder.Path(), state, NeverTimeUp);
+    ASSERT_TRUE(home.Put(kConsoleFile, "HTTPSPort=4\r\n"));
+    ReadConsoleSettings(home.folder.Path(), state, NeverTimeUp);
+    ExpectConsole(state, "1", "https", "4");
+}
+
+TEST(ConfigConsoleFileTest, StopsReadingWhenTimeIsUp) {
+    Home home;
+    ASSERT_TRUE(home.Put(kConsoleFile, "webconsoleport=1\r\nbrowserprotocol=https\r\nHTTPSPort=3\r\n"));
+    ProductState state;
+    SetStartupDefaults(state);
+    int asked = 0;
+    ReadConsoleSettings(home.folder.Path(), state, [&] { return ++asked >= 2; });
+    EXPECT_EQ(asked, 2);
+    ExpectConsole(state, "1", "https", "6061");
+}
+
+TEST(ConfigConsoleFileTest, ReadsAlertsSwitch) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        bool on;
+    };
+    const Case cases[] = {
+        {"missing file", kMissing, true},
+        {"empty file", "", true},
+        {"on", "webconsoleport=6060\r\nIPCAlerts=1\r\n", true},
+        {"off", "IPCAlerts=0\r\n", false},
+        {"no equals", "IPCAlerts\r\n", false},
+        {"empty value", "IPCAlerts=\r\n", false},
+        {"word", "IPCAlerts=off\r\n", false},
+        {"two", "IPCAlerts=2\r\n", true},
+        {"blank before digit", "IPCAlerts= 1\r\n", true},
+        {"one then zero", "IPCAlerts=1\r\nIPCAlerts=0\r\n", false},
+        {"zero then one", "IPCAlerts=0\r\nIPCAlerts=1\r\n", false},
+        {"zero last without line end", "webconsoleport=6060\r\nIPCAlerts=0", false},
+        {"LF file", "a=b\nIPCAlerts=0\n", false},
+        {"blank in key", "IPCAlerts =0\r\n", true},
+        {"other case", "ipcalerts=0\r\n", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        ASSERT_TRUE(home.Put(kConsoleFile, c.bytes));
+        EXPECT_EQ(ReadAlertsSetting(home.folder.Path()), c.on);
+    }
+}
+
+// A file that exists but cannot be read counts as missing for the readers.
+TEST(ConfigConsoleFileTest, UnreadableFileReadsAsDefaults) {
+    Home home;
+    ASSERT_TRUE(home.Put(kConsoleFile, "webconsoleport=1\r\nIPCAlerts=0\r\n"));
+    HANDLE exclusive = CreateFileA(home.folder.At(kConsoleFile).c_str(), GENERIC_READ, 0, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(ReadAlertsSetting(home.folder.Path()));
+    ProductState state;
+    SetStartupDefaults(state);
+    ReadConsoleSettings(home.folder.Path(), state, NeverTimeUp);
+    ExpectConsole(state, "6060", "http", "6061");
+    CloseHandle(exclusive);
+}
+
+TEST(ConfigConsoleFileTest, RewriteKeepsEveryOtherLine) {
+    struct Case {
+        const char *name;
+        std::string before;
+        bool on;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"missing file written fresh", kMissing, false, "IPCAlerts=0\r\n"},
+        {"missing file written fresh, on", kMissing, true, "IPCAlerts=1\r\n"},
+        {"empty file", "", true, "IPCAlerts=1\r\n"},
+        {"switch line moves to the end",
+         "IPCAlerts=1\r\nwebconsoleport=6060\r\n\r\n#note\r\nunknown key=x\r\nHTTPSPort=6061\r\n", false,
+         "webconsoleport=6060\r\n\r\n#note\r\nunknown key=x\r\nHTTPSPort=6061\r\nIPCAlerts=0\r\n"},
+        {"LF file comes back CR LF", "a=1\nIPCAlerts=0\nb=2", true, "a=1\r\nb=2\r\nIPCAlerts=1\r\n"},
+        {"every switch line dropped", "IPCAlerts=0\r\nIPCAlerts\r\nx=y\r\nIPCAlerts=5\r\n", true,
+         "x=y\r\nIPCAlerts=1\r\n"},
+        {"look-alikes kept", "IPCAlerts =0\r\nipcalerts=0\r\n", false,
+         "IPCAlerts =0\r\nipcalerts=0\r\nIPCAlerts=0\r\n"},
+        {"long line kept", std::string(20000, 'k') + "=v\r\n", true,
+         std::string(20000, 'k') + "=v\r\nIPCAlerts=1\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        ASSERT_TRUE(home.Put(kConsoleFile, c.before));
+        EXPECT_TRUE(WriteAlertsSetting(home.folder.Path(), c.on));
+        EXPECT_EQ(home.folder.ReadFile(kConsoleFile), c.after);
+        EXPECT_EQ(home.folder.List("conf"), Names{"WebConsoleConfiguration.conf"});
+        EXPECT_EQ(ReadAlertsSetting(home.folder.Path()), c.on);
+    }
+}
+
+// Whatever stops a rewrite, the old file stays byte for byte and no
+// temporary file is left beside it.
+TEST(ConfigConsoleFileTest, FailedRewriteLeavesOldFile) {
+    const std::string original = "webconsoleport=6060\r\nIPCAlerts=1\r\nbrowserprotocol=http\r\n";
+    enum class Obstacle {
+        kReadOnlyFile,
+        kHeldWithoutSharing,
+        kHeldAgainstReplace,
+        kTargetIsFolder,
+        kNoConfFolder
+    };
+    struct Case {
+        const char *name;
+        Obstacle obstacle;
+    };
+    const Case cases[] = {
+        {"read-only file", Obstacle::kReadOnlyFile},
+        {"file held open without read sharing: cannot be read", Obstacle::kHeldWithoutSharing},
+        {"file held open for reading only: cannot be replaced", Obstacle::kHeldAgainstReplace},
+        {"a folder in the file's place", Obstacle::kTargetIsFolder},
+        {"no conf folder", Obstacle::kNoConfFolder},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        const std::string path = home.folder.At(kConsoleFile);
+        HANDLE held = INVALID_HANDLE_VALUE;
+        switch (c.obstacle) {
+            case Obstacle::kReadOnlyFile:
+                ASSERT_TRUE(home.Put(kConsoleFile, original));
+                ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+                break;
+            case Obstacle::kHeldWithoutSharing:
+                // Another program writes it and lets nobody read: it could be
+                // replaced, but a rewrite from what we cannot read would lose
+                // every other setting.
+                ASSERT_TRUE(home.Put(kConsoleFile, original));
+                held = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                ASSERT_NE(held, INVALID_HANDLE_VALUE);
+                break;
+            case Obstacle::kHeldAgainstReplace:
+                ASSERT_TRUE(home.Put(kConsoleFile, original));
+                held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+                ASSERT_NE(held, INVALID_HANDLE_VALUE);
+                break;
+            case Obstacle::kTargetIsFolder:
+                ASSERT_TRUE(home.folder.MakeFolder(kConsoleFile));
+                ASSERT_TRUE(home.folder.WriteFile(std::string(kConsoleFile) + "\\inside", original));
+                break;
+            case Obstacle::kNoConfFolder:
+                ASSERT_TRUE(RemoveDirectoryA(home.folder.At("conf").c_str()));
+                break;
+        }
+
+        EXPECT_FALSE(WriteAlertsSetting(home.folder.Path(), false));
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+        switch (c.obstacle) {
+            case Obstacle::kTargetIsFolder:
+                EXPECT_EQ(home.folder.ReadFile(std::string(kConsoleFile) + "\\inside"), original);
+                EXPECT_EQ(home.folder.List("conf"), Names{"WebConsoleConfiguration.conf"});
+                break;
+            case Obstacle::kNoConfFolder:
+                EXPECT_EQ(home.folder.List(""), Names{});
+                break;
+            default:
+                EXPECT_EQ(home.folder.ReadFile(kConsoleFile), original);
+                EXPECT_EQ(home.folder.List("conf"), Names{"WebConsoleConfiguration.conf"});
+                break;
+        }
+    }
+}
+
+TEST(ConfigProductFileTest, ShapeDecidesWhetherConsoleSettingsAreRead) {
+    const std::string console = "webconsoleport=8080\r\nbrowserprotocol=https\r\nHTTPSPort=8443\r\n";
+    struct Case {
+        const char *name;
+        std::string product;
+        bool read;
+    };
+    const Case cases[] = {
+        {"no file", kMissing, true},
+        {"empty file", "", true},
+        {"element path with start module",
+         "<Brimvault><Configuration><Module StartModule=\"601\"/></Configuration></Brimvault>", true},
+        {"element path without start module",
+         "<Brimvault><Configuration><Module/></Configuration></Brimvault>", true},
+        {"declaration, comments, other siblings in any order",
+         "<?xml version=\"1.0\"?>\r\n<!-- settings -->\r\n<Brimvault><Other/><Configuration><X/>"
+         "<Module StartModule=\"603\"/></Configuration></Brimvault>",
+         true},
+        {"older line form", "module=601\r\ndebugprint=0\r\nother=1\r\n", true},
+        {"not well-formed", "<Brimvault><Configuration>", true},
+        {"another root element", "<?xml version=\"1.0\"?><Settings/>", false},
+        {"Configuration without Module", "<Brimvault><Configuration/></Brimvault>", false},
+        {"Brimvault without Configuration", "<Brimvault><Module/></Brimvault>", false},
+        {"Module in the wrong place", "<Brimvault><Module/><Configuration/></Brimvault>", false},
+        {"other case", "<brimvault><Configuration><Module/></Configuration></brimvault>", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        ASSERT_TRUE(home.Put(kProductFile, c.product));
+        ASSERT_TRUE(home.Put(kConsoleFile, console));
+        ProductState state;
+        SetStartupDefaults(state);
+        ReadConfiguration(home.folder.Path(), state);
+        if (c.read) {
+            ExpectConsole(state, "8080", "https", "8443");
+        } else {
+            ExpectConsole(state, "6060", "http", "6061");
+        }
+    }
+}
+
+TEST(ConfigBrandingFileTest, ReadsAsFarAsTheElementsGo) {
+    const std::string head = "<Brimvault><Branding><Config BVServiceName=\"Acme\"/>";
+    const std::string tail = "</Branding></Brimvault>";
+    const std::string parts =
+        "<Icon AppIcon=\"a.ico\"/><Image AboutImage=\"a.bmp\"/><Help URL=\"http://acme/help\"/>";
+    struct Case {
+        const char *name;
+        std::string file;
+        const char *product, *webServer, *title;
+        int red, green, blue;
+        const char *helpUrl;
+    };
+    const Case cases[] = {
+        {"no file", kMissing, "Brimvault", "Brimvault_WebServer", "", 172, 24, 32, ""},
+        {"empty file", "", "Brimvault", "Brimvault_WebServer", "", 172, 24, 32, ""},
+        {"not well-formed", head, "Brimvault", "Brimvault_WebServer", "", 172, 24, 32, ""},
+        {"no Config",
+         "<Brimvault><Branding><PopupWindowColor R=\"1\" G=\"2\" B=\"3\"/></Branding></Brimvault>",
+         "Brimvault", "Brimvault_WebServer", "", 172, 24, 32, ""},
+        {"only Config", head + tail, "Acme", "Acme_WebServer", "Acme 2.4", 172, 24, 32, ""},
+        {"everything", head + "<PopupWindowColor R=\"1\" G=\"2\" B=\"3\"/>" + parts + tail, "Acme",
+         "Acme_WebServer", "Acme 2.4", 1, 2, 3, "http://acme/help"},
+        {"order among siblings does not matter",
+         "<Brimvault><Branding><Help URL=\"u\"/><Image/><PopupWindowColor R=\"9\" G=\"8\" B=\"7\"/><Icon/>"
+         "<Config BVServiceName=\"Acme\"/></Branding></Brimvault>",
+         "Acme", "Acme_WebServer", "Acme 2.4", 9, 8, 7, "u"},
+        {"without colour nothing further is read", head + parts + tail, "Acme", "Acme_WebServer", "Acme 2.4",
+         172, 24, 32, ""},
+        {"without Icon the colour is read, Help is not",
+         head + "<PopupWindowColor R=\"1\" G=\"2\" B=\"3\"/><Image/><Help URL=\"u\"/>" + tail, "Acme",
+         "Acme_WebServer", "Acme 2.4", 1, 2, 3, ""},
+        {"without Image Help is not read",
+         head + "<PopupWindowColor R=\"1\" G=\"2\" B=\"3\"/><Icon/><Help URL=\"u\"/>" + tail, "Acme",
+         "Acme_WebServer", "Acme 2.4", 1, 2, 3, ""},
+        {"colour parts as decimal reads",
+         head + "<PopupWindowColor R=\"300\" G=\"-1\" B=\"12px\"/>" + parts + tail, "Acme", "Acme_WebServer",
+         "Acme 2.4", 300, -1, 12, "http://acme/help"},
+        {"text without a number keeps the default; 0x10 reads as 0",
+         head + "<PopupWindowColor R=\"px\" G=\"\" B=\"0x10\"/>" + tail, "Acme", "Acme_WebServer", "Acme 2.4",
+         172, 24, 0, ""},
+        {"missing parts keep the default", head + "<PopupWindowColor G=\" 7\"/>" + tail, "Acme",
+         "Acme_WebServer", "Acme 2.4", 172, 7, 32, ""},
+        {"declaration and comments before the root",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<!-- branding -->\r\n<!-- more -->\r\n" + head +
+             tail,
+         "Acme", "Acme_WebServer", "Acme 2.4", 172, 24, 32, ""},
+        {"Config without a name keeps the name",
+         "<Brimvault><Branding><Config/><PopupWindowColor R=\"1\"/>" + parts + tail, "Brimvault",
+         "Brimvault_WebServer", "Brimvault 2.4", 1, 24, 32, "http://acme/help"},
+        {"empty name keeps the name", "<Brimvault><Branding><Config BVServiceName=\"\"/>" + tail, "Brimvault",
+         "Brimvault_WebServer", "Brimvault 2.4", 172, 24, 32, ""},
+        {"Help without URL", head + "<PopupWindowColor/><Icon/><Image/><Help/>" + tail, "Acme",
+         "Acme_WebServer", "Acme 2.4", 172, 24, 32, ""},
+        {"name with blanks", "<Brimvault><Branding><Config BVServiceName=\"Acme Backup\"/>" + tail,
+         "Acme Backup", "Acme Backup_WebServer", "Acme Backup 2.4", 172, 24, 32, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        ASSERT_TRUE(home.Put(kBrandingFile, c.file));
+        ProductState state;
+        state.popupColor = PopupColor{-5, -5, -5};  // the default must be set even without a file
+        ReadBranding(home.folder.Path(), state);
+        EXPECT_EQ(state.productName, c.product);
+        EXPECT_EQ(state.webServerServiceName, c.webServer);
+        EXPECT_EQ(state.appTitle, c.title);
+        EXPECT_EQ(state.popupColor.red, c.red);
+        EXPECT_EQ(state.popupColor.green, c.green);
+        EXPECT_EQ(state.popupColor.blue, c.blue);
+        EXPECT_EQ(state.helpUrl, c.helpUrl);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+// The popup window in this process: its window, the hand-over of texts from
+// other threads, clicks, painting and one whole cycle.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "alerts/MsgWnd.h"
+#include "app/ProductState.h"
+#include "tests/unit/TestWindows.h"
+
+namespace {
+
+using testwin::PumpUntil;
+
+// Runs the call on another thread and waits for it WITHOUT dispatching this
+// thread's messages: a call that needs the window's thread would stall here.
+// True when it returned in time.
+bool RunOnOtherThreadWithoutPumping(const std::function<void()> &call) {
+    HANDLE returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread worker([&] {
+        call();
+        SetEvent(returned);
+    });
+    const bool inTime = WaitForSingleObject(returned, 5000) == WAIT_OBJECT_0;
+    // Let a stalled call finish before the thread is joined.
+    if (!inTime) PumpUntil([&] { return WaitForSingleObject(returned, 0) == WAIT_OBJECT_0; }, 10000);
+    worker.join();
+    CloseHandle(returned);
+    return inTime;
+}
+
+RECT WindowRect(HWND hwnd) {
+    RECT r = {};
+    GetWindowRect(hwnd, &r);
+    return r;
+}
+
+RECT WorkArea() {
+    RECT r = {};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+    return r;
+}
+
+// The popup's rectangle at its largest: vertically 144 of its 145 pixels,
+// sideways 198 of its 200, at the lower right of the work area.
+RECT ExpectedLargestRect() {
+    const RECT w = WorkArea();
+    if (w.bottom - w.top != GetSystemMetrics(SM_CYSCREEN)) {
+        if (w.top != 0) return RECT{w.right - 202, w.top, w.right - 2, w.top + 144};
+        return RECT{w.right - 202, w.bottom - 144, w.right - 2, w.bottom};
+    }
+    if (w.left != 0) return RECT{w.left, w.bottom - 145, w.left + 198, w.bottom};
+    return RECT{w.right - 198, w.bottom - 145, w.right, w.bottom};
+}
+
+bool SameRect(const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string Describe(const RECT &r) {
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) +
+           "," + std::to_string(r.bottom) + ")";
+}
+
+void Click(const CMsgWnd &popup) { SendMessageA(popup.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10)); }
+
+TEST(PopupWindowTest, CreatedHiddenAsAToolPopup) {
+    CMsgWnd popup;
+    HWND hwnd = popup.Handle();
+    ASSERT_TRUE(popup.Exists());
+
+    char className[64] = {};
+    GetClassNameA(hwnd, className, sizeof className);
+    EXPECT_STREQ(className, "BrimvaultPopup");
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(GetParent(hwnd), nullptr);
+    EXPECT_EQ(popup.GetText(), "");
+    const RECT r = WindowRect(hwnd);
+    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_EQ(r.bottom - r.top, 0);
+
+    // The system adds WS_CLIPSIBLINGS to every top-level window.
+    const LONG style = GetWindowLongA(hwnd, GWL_STYLE) & ~WS_CLIPSIBLINGS;
+    EXPECT_EQ(style, static_cast<LONG>(WS_POPUP | WS_BORDER));
+    EXPECT_NE(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0) << "no taskbar button";
+    EXPECT_TRUE(popup.IsDone());
+}
+
+TEST(PopupWindowTest, ShowMessageFromAnotherThreadIsHandedToTheWindowThread) {
+    CMsgWnd popup;
+    bool doneWhenReturned = true;
+    ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] {
+        popup.ShowMessage("ERROR:Disk full", 1);
+        doneWhenReturned = popup.IsDone();
+    })) << "ShowMessage must not wait for the window's thread";
+    EXPECT_FALSE(doneWhenReturned);
+    EXPECT_EQ(popup.GetText(), "") << "the text is set on the window's thread only";
+    EXPECT_FALSE(popup.IsVisible());
+
+    EXPECT_TRUE(PumpUntil([&] { return popup.GetText() == "\nDisk full"; }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
+    EXPECT_NE(GetWindowLongA(popup.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    EXPECT_FALSE(popup.IsDone());
+
+    Click(popup);
+    EXPECT_FALSE(popup.IsVisible());
+    EXPECT_TRUE(popup.IsDone());
+}
+
+// A cycle that ends while a handed-over text waits in the queue must not
+// report done: the caller is waiting for that text's cycle.
+TEST(PopupWindowTest, CycleEndingBeforeAHandedTextArrivesStaysNotDone) {
+    CMsgWnd popup;
+    popup.ShowMessage("INFO:first", 1);
+    ASSERT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
+
+    ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] { popup.ShowMessage("INFO:second", 1); }));
+    Click(popup);  // handled at once, before the queued text is received
+    EXPECT_FALSE(popup.IsVisible());
+    EXPECT_FALSE(popup.IsDone());
+
+    EXPECT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
+    EXPECT_EQ(popup.GetText(), "\nsecond");
+    Click(popup);
+    EXPECT_TRUE(popup.IsDone());
+}
+
+TEST(PopupWindowTest, ClickDuringSlideInHidesAtOnce) {
+    CMsgWnd popup;
+    popup.ShowMessage("WARNING:Backup late", 1);
+    EXPECT_FALSE(popup.IsDone());
+    ASSERT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
+    const RECT shown = WindowRect(popup.Handle());
+    EXPECT_LT(shown.right - shown.left, 198) << "still sliding in";
+
+    Click(popup);
+    EXPECT_FALSE(popup.IsVisible());
+    EXPECT_TRUE(popup.IsDone());
+}
+
+TEST(PopupWindowTest, PaintsBandsBodyAndFrameInThePopupColour) {
+    const PopupColor saved = productState.popupColor;
+    // Only the low eight bits of each part count.
+    productState.popupColor = PopupColor{172 + 256, 24 + 512, 32};
+    const COLORREF band = RGB(172, 24, 32);
+    const COLORREF white = RGB(255, 255, 255);
+    {
+        CMsgWnd popup;
+        popup.ShowMessage("INFO:Painted", 1);
+        const RECT largest = ExpectedLargestRect();
+        ASSERT_TRUE(PumpUntil([&] { return SameRect(WindowRect(popup.Handle()), largest); }, 10000))
+            << "largest " << Describe(WindowRect(popup.Handle())) << ", expected " << Describe(largest);
+        UpdateWindow(popup.Handle());
+
+        win::ScopedWindowDC dc(popup.Handle(), GetWindowDC(popup.Handle()));
+        struct Probe {
+            const char *what;
+            int x, y;
+            COLORREF expected;
+        } probes[] = {
+            {"title band", 190, 4, band},      {"body", 190, 100, white},
+            {"bottom band", 100, 140, band},   {"frame, left edge", 0, 70, band},
+            {"frame, top edge", 100, 0, band},
+        };
+        for (const auto &p : probes) {
+            EXPECT_EQ(GetPixel(dc.Get(), p.x, p.y), p.expected) << p.what;
+        }
+        Click(popup);
+    }
+    productState.popupColor = saved;
+}
+
+// With a taskbar band at the bottom the popup rises out of it instead.
+TEST(PopupWindowTest, RisesFromATaskbarAtTheBottom) {
+    RECT whole = WorkArea();
+    RECT banded = whole;
+    banded.bottom -= 30;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_SETWORKAREA, 0, &banded, 0));
+    {
+        CMsgWnd popup;
+        popup.ShowMessage("INFO:Rising", 1);
+        const RECT largest = RECT{banded.right - 202, banded.bottom - 144, banded.right - 2, banded.bottom};
+        EXPECT_TRUE(PumpUntil([&] { return SameRect(WindowRect(popup.Handle()), largest); }, 10000))
+            << "largest " << Describe(WindowRect(popup.Handle())) << ", expected " << Describe(largest);
+        Click(popup);
+    }
+    SystemParametersInfoA(SPI_SETWORKAREA, 0, &whole, 0);
+}
+
+// The display loop's view: two texts in quick succession from its thread,
+// then it waits for done. Only the second shows, in one whole cycle that
+// grows to full size at the lower right and then goes away by itself.
+TEST(PopupWindowTest, TwoQuickMessagesShowOnlyTheSecondInOneCycle) {
+    CMsgWnd popup;
+    ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] {
+        popup.ShowMessage("INFO:first", 1);
+        popup.ShowMessage("INFO:second", 1);
+    }));
+
+    std::set<std::string> textsSeen;
+    int appearances = 0;
+    bool wasVisible = false;
+    bool reachedLargest = false;
+    const RECT largest = ExpectedLargestRect();
+    const bool finished = PumpUntil(
+        [&] {
+            const bool visible = popup.IsVisible();
+            if (visible) {
+                textsSeen.insert(popup.GetText());
+                reachedLargest = reachedLargest || SameRect(WindowRect(popup.Handle()), largest);
+            }
+            if (visible && !wasVisible) ++appearances;
+            wasVisible = visible;
+            return popup.IsDone();
+        },
+        20000);
+    ASSERT_TRUE(finished) << "the cycle ends by itself";
+    EXPECT_FALSE(popup.IsVisible());
+    EXPECT_EQ(appearances, 1);
+    EXPECT_EQ(textsSeen, std::set<std::string>{"\nsecond"});
+    EXPECT_TRUE(reachedLargest) << "expected " << Describe(largest);
+}
+
+TEST(PopupStartupNoticeTest, ShownOnlyWhenAlertsAreOn) {
+    const bool savedEnabled = productState.alertsEnabled;
+    const std::string savedName = productState.productName;
+    productState.productName = "Brimvault";
+
+    productState.alertsEnabled = false;
+    alertPopup.SetText("before");
+    const bool doneBefore = alertPopup.IsDone();
+    ShowStartupNotice();
+    EXPECT_EQ(alertPopup.GetText(), "before");
+    EXPECT_EQ(alertPopup.IsDone(), doneBefore);
+    EXPECT_FALSE(alertPopup.IsVisible());
+
+    productState.alertsEnabled = true;
+    ShowStartupNotice();
+    EXPECT_EQ(alertPopup.GetText(), "\nBrimvault web server started. Starting Brimvault application now ...");
+    EXPECT_FALSE(alertPopup.IsDone());
+    EXPECT_FALSE(alertPopup.IsVisible()) << "the notice waits a second before it slides out";
+
+    Click(alertPopup);
+    EXPECT_TRUE(alertPopup.IsDone());
+    productState.alertsEnabled = savedEnabled;
+    productState.productName = savedName;
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The tray icon in this process, against the shell of the virtual display.
+#include <gtest/gtest.h>
+
+#include "alerts/MsgWnd.h"
+#include "tests/unit/TestWindows.h"
+#include "tray/SystemTray.h"
+#include "tray/TrayText.h"
+
+using testwin::PumpUntil;
+
+namespace {
+
+HICON RunningIcon() { return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_TRAY_RUNNING)); }
+
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr));
+        app.SetMainFrame(&frame);
+    }
+    void TearDown() override {
+        app.SetMainFrame(nullptr);
+        tray.RemoveFromTray();
+    }
+    void AddIcon() {
+        ASSERT_TRUE(tray.AddToTray(WM_TRAYICON_NOTIFY, "tip", RunningIcon(), IDR_TRAYMENU));
+        ASSERT_TRUE(tray.ChooseDefaultMenuItem(3, TRUE));
+    }
+    LRESULT Notify(WPARAM id, UINT mouse) { return tray.Send(WM_TRAYICON_NOTIFY, id, mouse); }
+
+    testwin::TestApp app;
+    testwin::RecordingFrame frame;
+    CSystemTray tray;
+};
+
+}  // namespace
+
+TEST(TrayTextTest, TipsAreCutToTheShellsField) {
+    struct Case {
+        size_t length;
+        size_t kept;
+    } cases[] = {{0, 0}, {1, 1}, {126, 126}, {127, 127}, {128, 127}, {400, 127}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string text(c.length, 'x');
+        EXPECT_EQ(ClipTrayTip(text), std::string(c.kept, 'x'));
+    }
+}
+
+TEST_F(TrayTest, ChangesBeforeTheIconIsAddedDoNothing) {
+    EXPECT_FALSE(tray.ChangeTip("early"));
+    EXPECT_FALSE(tray.ChangeIcon(IDI_TRAY_STOPPED));
+    NOTIFYICONDATAA data = tray.TrayData();
+    EXPECT_EQ(data.szTip[0], '\0');
+    EXPECT_EQ(data.hIcon, nullptr);
+    EXPECT_FALSE(tray.IconAdded());
+}
+
+TEST_F(TrayTest, AddedIconTakesTipAndImageChanges) {
+    AddIcon();
+    NOTIFYICONDATAA data = tray.TrayData();
+#ifdef _WIN64
+    EXPECT_EQ(data.cbSize, 504u);
+#else
+    EXPECT_EQ(data.cbSize, 488u);
+#endif
+    EXPECT_EQ(data.uID, 130u);
+    EXPECT_EQ(data.uCallbackMessage, 1034u);
+    EXPECT_EQ(data.hWnd, tray.Handle());
+    EXPECT_STREQ(data.szTip, "tip");
+    RECT rect = {};
+    GetWindowRect(tray.Handle(), &rect);
+    EXPECT_EQ(rect.right - rect.left, 10);
+    EXPECT_FALSE(tray.IsVisible());
+
+    EXPECT_TRUE(tray.ChangeTip(std::string(300, 'a')));
+    EXPECT_EQ(std::string(tray.TrayData().szTip), std::string(127, 'a')) << "a long tip is cut, not overrun";
+    EXPECT_TRUE(tray.ChangeIcon(IDI_TRAY_STOPPED));
+    EXPECT_NE(tray.TrayData().hIcon, nullptr);
+}
+
+TEST_F(TrayTest, NotificationForAnotherIconIsAnsweredZero) {
+    AddIcon();
+    EXPECT_EQ(Notify(131, WM_RBUTTONUP), 0);
+    EXPECT_EQ(Notify(130, WM_MOUSEMOVE), 1);
+}
+
+TEST_F(TrayTest, RightClickShowsTheMenuWithTheConsoleEntryAsDefault) {
+    AddIcon();
+    tray.Post(WM_TRAYICON_NOTIFY, 130, WM_RBUTTONUP);
+    ASSERT_TRUE(PumpUntil([&] { return !frame.shownMenu.empty(); }, 5000));
+    EXPECT_EQ(frame.shownDefault, 3);
+    ASSERT_EQ(frame.shownMenu.size(), 9u);
+    EXPECT_EQ(frame.shownMenu[3].text, "Label 32773");
+    EXPECT_EQ(frame.shownMenu[0].text, "&About Ostrafell") << "About is labelled by the application's handler";
+}
+
+TEST_F(TrayTest, DoubleClickRunsTheDefaultEntryUnlessItIsDisabled) {
+    AddIcon();
+    Notify(130, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(frame.executed, std::vector<UINT>{ID_WEB_CONSOLE});
+    frame.enabled = false;
+    Notify(130, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(frame.executed.size(), 1u);
+}
+
+TEST_F(TrayTest, LeftClickReshowsTheLastAlertOnly) {
+    AddIcon();
+    tray.AttachPopup(&alertPopup);
+    Notify(130, WM_LBUTTONUP);
+    EXPECT_TRUE(alertPopup.IsDone()) << "nothing to show before any alert";
+
+    tray.RememberAlert("ERROR:Disk full");
+    Notify(130, WM_LBUTTONUP);
+    EXPECT_FALSE(alertPopup.IsDone());
+    EXPECT_TRUE(PumpUntil([&] { return alertPopup.GetText() == "\nDisk full"; }, 3000));
+    alertPopup.HidePopup();
+}
+
+TEST_F(TrayTest, IconReturnsAfterTheTaskbarIsMadeAgain) {
+    AddIcon();
+    NOTIFYICONDATAA data = tray.TrayData();
+    data.uFlags = 0;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+    ASSERT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data));
+    tray.Send(RegisterWindowMessageA("TaskbarCreated"));
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &data));
+}

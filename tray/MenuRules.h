@@ -1,0 +1,31 @@
+// The tray menu's labels and enabled states, decided from the system's state
+// at the moment the menu opens or a command arrives. Pure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct MenuFacts {
+    std::string productName;
+    bool engineRunning = false;        // a process named Brimvault.exe runs
+    bool webConsoleInstalled = false;  // apache, php and htmlgui under the home
+    bool alertsEnabled = false;
+};
+
+struct MenuEntryState {
+    unsigned command = 0;  // 0 for a separator
+    std::string label;
+    bool enabled = false;
+};
+
+// The state of one command's entry; false for a command the menu does not
+// hold (and for separators).
+bool DecideMenuEntry(unsigned command, const MenuFacts &facts, MenuEntryState &state);
+
+// The menu's nine entries in their order, separators included.
+std::vector<MenuEntryState> TrayMenuEntries(const MenuFacts &facts);
+
+// Whether a command may still run when it arrives: its entry's rule is asked
+// again, as the system may have changed since the menu opened. Commands the
+// menu does not hold are not ours to refuse.
+bool IsMenuCommandAllowed(unsigned command, const MenuFacts &facts);

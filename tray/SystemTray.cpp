@@ -1,0 +1,188 @@
+#include "tray/SystemTray.h"
+
+#include <cstring>
+
+#include "alerts/MsgWnd.h"
+#include "res/resource.h"
+#include "tray/TrayText.h"
+#include "win/App.h"
+#include "win/Handles.h"
+
+// The record the shell is told about: the layout that ends before the item's
+// GUID (488 bytes in a 32-bit program).
+#ifndef NOTIFYICONDATAA_V2_SIZE
+#define NOTIFYICONDATAA_V2_SIZE offsetof(NOTIFYICONDATAA, guidItem)
+#endif
+#ifndef _WIN64
+static_assert(NOTIFYICONDATAA_V2_SIZE == 488, "the 32-bit shell record is 488 bytes");
+#else
+static_assert(NOTIFYICONDATAA_V2_SIZE == 504, "the 64-bit shell record is 504 bytes");
+#endif
+
+CSystemTray trayIcon;
+
+namespace {
+
+const char kTrayClassName[] = "BrimvaultTrayIcon";
+
+void CopyTip(NOTIFYICONDATAA &data, const std::string &text) {
+    std::string tip = ClipTrayTip(text);
+    std::memset(data.szTip, 0, sizeof data.szTip);
+    std::memcpy(data.szTip, tip.data(), tip.size());
+}
+
+// The tray menu is submenu 0 of the menu resource of the icon's number.
+win::ScopedMenu LoadTrayMenu(UINT id) { return win::ScopedMenu(LoadMenuA(win::ResourceInstance(), MAKEINTRESOURCEA(id))); }
+
+}  // namespace
+
+CSystemTray::CSystemTray() { std::memset(&trayData, 0, sizeof trayData); }
+
+CSystemTray::~CSystemTray() { RemoveFromTray(); }
+
+BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON icon, UINT id) {
+    OSVERSIONINFOA version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    // The notification area came with Windows 4.0.
+    if (!GetVersionExA(&version) || LOBYTE(LOWORD(version.dwMajorVersion)) < 4) {
+        ScopedLock lock(&trayLock_);
+        iconAdded = FALSE;
+        return FALSE;
+    }
+    RegisterWindowClass(kTrayClassName);
+    Create(kTrayClassName, "", WS_POPUP, 0, {0, 0, 10, 10}, nullptr, nullptr);
+    // Sent to every top-level window when the shell's taskbar is made again.
+    taskbarCreatedMessage_ = RegisterWindowMessageA("TaskbarCreated");
+
+    ScopedLock lock(&trayLock_);
+    trayData.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    trayData.hWnd = Handle();
+    trayData.uID = id;
+    trayData.hIcon = icon;
+    trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    trayData.uCallbackMessage = callbackMessage;
+    CopyTip(trayData, tip);
+    iconAdded = Shell_NotifyIconA(NIM_ADD, &trayData);
+    return iconAdded;
+}
+
+BOOL CSystemTray::ChangeTip(const std::string &text) {
+    ScopedLock lock(&trayLock_);
+    if (!iconAdded) return FALSE;
+    trayData.uFlags = NIF_TIP;
+    CopyTip(trayData, text);
+    return Shell_NotifyIconA(NIM_MODIFY, &trayData);
+}
+
+BOOL CSystemTray::ChangeIcon(UINT resource) {
+    // Shared resource icons: never destroyed.
+    HICON icon = static_cast<HICON>(LoadImageA(win::ResourceInstance(), MAKEINTRESOURCEA(resource), IMAGE_ICON, 0, 0,
+                                               LR_DEFAULTSIZE | LR_SHARED));
+    ScopedLock lock(&trayLock_);
+    if (!iconAdded) return FALSE;
+    trayData.uFlags = NIF_ICON;
+    trayData.hIcon = icon;
+    return Shell_NotifyIconA(NIM_MODIFY, &trayData);
+}
+
+BOOL CSystemTray::ChooseDefaultMenuItem(UINT item, BOOL byPosition) {
+    if (item == defaultMenuItem && byPosition == defaultByPosition) return TRUE;
+    defaultMenuItem = item;
+    defaultByPosition = byPosition;
+    win::ScopedMenu menu = LoadTrayMenu(TrayData().uID);
+    if (!menu) return FALSE;
+    HMENU submenu = GetSubMenu(menu.Get(), 0);
+    if (submenu == nullptr) return FALSE;
+    SetMenuDefaultItem(submenu, item, byPosition);
+    return TRUE;
+}
+
+void CSystemTray::RememberAlert(const std::string &text) {
+    ScopedLock lock(&alertLock_);
+    lastAlert = text;
+}
+
+std::string CSystemTray::LastAlert() const {
+    ScopedLock lock(&alertLock_);
+    return lastAlert;
+}
+
+void CSystemTray::RemoveFromTray() {
+    ScopedLock lock(&trayLock_);
+    if (!iconAdded) return;
+    trayData.uFlags = 0;
+    Shell_NotifyIconA(NIM_DELETE, &trayData);
+    iconAdded = FALSE;
+}
+
+NOTIFYICONDATAA CSystemTray::TrayData() const {
+    ScopedLock lock(&trayLock_);
+    return trayData;
+}
+
+bool CSystemTray::IconAdded() const {
+    ScopedLock lock(&trayLock_);
+    return iconAdded != FALSE;
+}
+
+LRESULT CSystemTray::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+    NOTIFYICONDATAA data = TrayData();
+    if (msg == data.uCallbackMessage && data.uCallbackMessage != 0) return HandleTrayMessage(wp, lp);
+    if (msg == taskbarCreatedMessage_ && taskbarCreatedMessage_ != 0) {
+        // A new shell knows nothing of our icon: without it the user would
+        // lose the product's only handle.
+        ScopedLock lock(&trayLock_);
+        if (iconAdded) {
+            trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+            Shell_NotifyIconA(NIM_ADD, &trayData);
+        }
+        return 0;
+    }
+    return Default(msg, wp, lp);
+}
+
+LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
+    NOTIFYICONDATAA data = TrayData();
+    if (wParam != data.uID) return 0;
+    win::App *app = win::App::Current();
+    win::Wnd target(app != nullptr ? app->MainWindow() : nullptr);
+
+    switch (LOWORD(lParam)) {
+    case WM_RBUTTONUP: {
+        win::ScopedMenu menu = LoadTrayMenu(data.uID);
+        if (!menu) return 0;
+        HMENU submenu = GetSubMenu(menu.Get(), 0);
+        if (submenu == nullptr) return 0;
+        SetMenuDefaultItem(submenu, defaultMenuItem, defaultByPosition);
+        POINT cursor = {};
+        GetCursorPos(&cursor);
+        // Without the foreground the menu would not close when the user
+        // clicks elsewhere.
+        target.ToForeground();
+        TrackPopupMenu(submenu, 0, cursor.x, cursor.y, 0, target.Handle(), nullptr);
+        target.Post(WM_NULL);
+        break;
+    }
+    case WM_LBUTTONDBLCLK: {
+        target.ToForeground();
+        UINT command = defaultMenuItem;
+        if (defaultByPosition) {
+            win::ScopedMenu menu = LoadTrayMenu(data.uID);
+            if (!menu) return 0;
+            HMENU submenu = GetSubMenu(menu.Get(), 0);
+            if (submenu == nullptr) return 0;
+            command = GetMenuItemID(submenu, static_cast<int>(defaultMenuItem));
+        }
+        target.Send(WM_COMMAND, command, 0);
+        break;
+    }
+    case WM_LBUTTONUP: {
+        std::string last = LastAlert();
+        if (popup != nullptr && !last.empty()) popup->ShowMessage(last, 1);
+        break;
+    }
+    default:
+        break;
+    }
+    return 1;
+}

@@ -1,0 +1,55 @@
+// The notification-area icon: its tooltip and image, its menu, and the
+// re-showing of the last alert.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "app/Locks.h"
+#include "win/Window.h"
+
+class CMsgWnd;
+
+class CSystemTray : public win::Window {
+public:
+    CSystemTray();
+    ~CSystemTray() override;
+
+    // Creates the tray window and adds the icon; true when the shell took it.
+    BOOL AddToTray(UINT callbackMessage, const std::string &tip, HICON icon, UINT id);
+    // Thread-safe: called from the user-interface and the watchdog threads.
+    // Both return false, doing nothing, before the icon was added.
+    BOOL ChangeTip(const std::string &text);
+    BOOL ChangeIcon(UINT resource);
+    BOOL ChooseDefaultMenuItem(UINT item, BOOL byPosition);
+    void AttachPopup(CMsgWnd *window) { popup = window; }
+    // Thread-safe: called from the alert display thread.
+    void RememberAlert(const std::string &text);
+    std::string LastAlert() const;
+    void RemoveFromTray();
+    virtual LRESULT HandleTrayMessage(WPARAM wParam, LPARAM lParam);
+
+    // A copy of the shell record as it stands, for tests and diagnostics.
+    NOTIFYICONDATAA TrayData() const;
+    bool IconAdded() const;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    std::string lastAlert;
+    CMsgWnd *popup = nullptr;
+    NOTIFYICONDATAA trayData;
+    BOOL iconAdded = FALSE;
+    UINT defaultMenuItem = 0;
+    BOOL defaultByPosition = TRUE;
+
+    UINT taskbarCreatedMessage_ = 0;
+    mutable CriticalSectionLock trayLock_;   // guards trayData and iconAdded
+    mutable CriticalSectionLock alertLock_;  // guards lastAlert
+};
+
+// The one tray icon of the process; made before the application object.
+extern CSystemTray trayIcon;
