@@ -49,8 +49,10 @@ BV_XVFB_PID=
 bv_display() {
   if [ -n "${DISPLAY:-}" ] && [ "${BV_FORCE_XVFB:-0}" != 1 ]; then return 0; fi
   local n=90
+  # -noreset: root window properties (the work area a test sets) must outlive
+  # the moments when no client is connected.
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+  Xvfb ":$n" -nolisten tcp -noreset -screen 0 1024x768x24 >/dev/null 2>&1 &
   BV_XVFB_PID=$!
   export DISPLAY=":$n"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done

@@ -8,6 +8,8 @@
 
 #include "tests/harness/Harness.h"
 
+#include <string>
+
 using namespace harness;
 
 namespace {
@@ -128,4 +130,26 @@ TEST(StartupTest, RightClickOpensTheMenu) {
     ASSERT_NE(menu, nullptr) << "no menu window";
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; }, 5000));
     PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+// Run by tests/e2e/with_taskbar_band.sh, which publishes a work area with a
+// band at the bottom of the display before Wine's desktop starts.
+TEST(TaskbarBandTest, NoticeRisesFromTheBand) {
+    if (EnvironmentValue("BV_TASKBAR_BAND").empty()) GTEST_SKIP() << "needs a taskbar band on the display";
+    RECT band = WorkArea();
+    ASSERT_EQ(band.bottom, GetSystemMetrics(SM_CYSCREEN) - std::stoi(EnvironmentValue("BV_TASKBAR_BAND")));
+
+    RunningTray t("Brimvault");
+    ASSERT_NE(t.popup, nullptr);
+    // Rising: the lower edge stays on the band, the width is whole from the
+    // first step, 2 pixels short of the work area's right edge.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(t.popup) != FALSE; }, 10000, 5));
+    PopupState first = ReadPopup(t.popup);
+    EXPECT_EQ(first.rect.bottom, band.bottom);
+    EXPECT_EQ(first.rect.right, band.right - 2);
+    EXPECT_EQ(first.rect.left, band.right - 202);
+    ASSERT_TRUE(WaitFor([&] { return ReadPopup(t.popup).rect.bottom - ReadPopup(t.popup).rect.top >= 144; }, 5000));
+    PopupState full = ReadPopup(t.popup);
+    EXPECT_EQ(full.rect.top, band.bottom - 144);
+    EXPECT_EQ(full.rect.bottom, band.bottom);
 }

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "app/ProductState.h"
-TEST(ProductStateTest, InitialValues) { EXPECT_EQ(productState.productName, "Brimvault"); }

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds the program and starts it
+# under Wine from a demo installation in the build folder.
+# On the user's display the tray runs until the user ends it (Ctrl-C here).
+# Without a display it runs on a virtual one, keeps screenshots of its
+# start-up notice in the build folder and ends.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+bv_setup
+bv_choose_arch
+bv_build i686
+[ "$BV_ARCH" = i686 ] || bv_build "$BV_ARCH"
+out="$BV_BUILD/$BV_ARCH"
+
+# The demo installation: the program, its stand-ins and the web console's folders.
+home="$BV_BUILD/demo/Brimvault"
+rm -rf "$home"
+mkdir -p "$home/bin" "$home/conf" "$home/apache" "$home/php" "$home/htmlgui/help"
+cp "$out/app/BrimvaultTray.exe" "$home/bin/"
+for standin in "$out"/standins/*.exe; do
+  [ -e "$standin" ] || continue
+  case $(basename "$standin") in
+    Apache.exe) cp "$standin" "$home/apache/" ;;
+    *) cp "$standin" "$home/bin/" ;;
+  esac
+done
+printf 'webconsoleport=6060\r\nbrowserprotocol=http\r\nHTTPSPort=6061\r\nIPCAlerts=1\r\n' \
+  >"$home/conf/WebConsoleConfiguration.conf"
+printf '<html><body><h1>Brimvault Help</h1></body></html>\n' >"$home/htmlgui/help/index.html"
+winhome="Z:$(echo "$home" | tr / '\\')"
+
+trap bv_cleanup EXIT
+if [ -n "${DISPLAY:-}" ]; then
+  bv_prefix
+  echo "Brimvault Tray runs from $home; end it with Ctrl-C."
+  "$BV_ROOT/tools/wine-exec.sh" "$winhome\\bin\\BrimvaultTray.exe"
+else
+  bv_display
+  bv_prefix
+  shots="$BV_BUILD/screenshots"
+  mkdir -p "$shots"
+  "$BV_ROOT/tools/wine-exec.sh" "$out/tests/bv_driver.exe" demo "$winhome" "$shots"
+  echo "Screenshots of the start-up notice: $shots/popup-sliding.png and $shots/popup.png"
+fi
