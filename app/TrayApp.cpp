@@ -43,15 +43,17 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
 
     // The popup takes the frame's previous small icon; the frame has none, so
     // the popup's title band shows no icon.
-    HICON previous = reinterpret_cast<HICON>(
-        Send(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_POPUP)))));
+    HICON previous = reinterpret_cast<HICON>(Send(
+        WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_POPUP)))));
     alertPopup.SetAlertIcon(previous);
 
     ShowStartupNotice();
     return 0;
 }
 
-bool CMainFrame::UpdateCommand(UINT id, win::CmdUI &state) { return win::UpdateFromMap(this, kCommands, id, state); }
+bool CMainFrame::UpdateCommand(UINT id, win::CmdUI &state) {
+    return win::UpdateFromMap(this, kCommands, id, state);
+}
 
 bool CMainFrame::ExecuteCommand(UINT id) { return win::ExecuteFromMap(this, kCommands, id); }
 

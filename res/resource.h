@@ -2,14 +2,14 @@
 // Plain macros so the resource compiler reads this file too.
 #pragma once
 
-#define IDR_MAINFRAME 128   // frame resource set: menu, accelerators, icon, title
-#define IDR_TRAYMENU 130    // tray menu (submenu 0) and the icon's number
+#define IDR_MAINFRAME 128  // frame resource set: menu, accelerators, icon, title
+#define IDR_TRAYMENU 130   // tray menu (submenu 0) and the icon's number
 #define IDI_TRAY_RUNNING 130
 #define IDI_TRAY_STOPPED 131
 #define IDI_POPUP 132
 #define IDD_ABOUTBOX 100
 #define IDB_ABOUT 140
-#define IDS_APP_TITLE 57344 // the application's own name for its message boxes
+#define IDS_APP_TITLE 57344  // the application's own name for its message boxes
 
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665

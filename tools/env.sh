@@ -44,6 +44,15 @@ bv_choose_arch() {
   export WINELOADER=$BV_WINE_LOADER WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 }
 
+# Set-up and both builds: the 32-bit program is always built, whichever
+# build this machine runs.
+bv_prepare() {
+  bv_setup
+  bv_choose_arch
+  bv_build i686
+  [ "$BV_ARCH" = i686 ] || bv_build "$BV_ARCH"
+}
+
 # A virtual display unless the caller gave one.
 BV_XVFB_PID=
 bv_display() {

@@ -6,10 +6,7 @@
 # start-up notice in the build folder and ends.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-bv_setup
-bv_choose_arch
-bv_build i686
-[ "$BV_ARCH" = i686 ] || bv_build "$BV_ARCH"
+bv_prepare
 out="$BV_BUILD/$BV_ARCH"
 
 # The demo installation: the program, its stand-ins and the web console's folders.

@@ -32,7 +32,9 @@ void CopyTip(NOTIFYICONDATAA &data, const std::string &text) {
 }
 
 // The tray menu is submenu 0 of the menu resource of the icon's number.
-win::ScopedMenu LoadTrayMenu(UINT id) { return win::ScopedMenu(LoadMenuA(win::ResourceInstance(), MAKEINTRESOURCEA(id))); }
+win::ScopedMenu LoadTrayMenu(UINT id) {
+    return win::ScopedMenu(LoadMenuA(win::ResourceInstance(), MAKEINTRESOURCEA(id)));
+}
 
 }  // namespace
 
@@ -76,8 +78,8 @@ BOOL CSystemTray::ChangeTip(const std::string &text) {
 
 BOOL CSystemTray::ChangeIcon(UINT resource) {
     // Shared resource icons: never destroyed.
-    HICON icon = static_cast<HICON>(LoadImageA(win::ResourceInstance(), MAKEINTRESOURCEA(resource), IMAGE_ICON, 0, 0,
-                                               LR_DEFAULTSIZE | LR_SHARED));
+    HICON icon = static_cast<HICON>(LoadImageA(win::ResourceInstance(), MAKEINTRESOURCEA(resource),
+                                               IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     ScopedLock lock(&trayLock_);
     if (!iconAdded) return FALSE;
     trayData.uFlags = NIF_ICON;
@@ -148,41 +150,41 @@ LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
     win::Wnd target(app != nullptr ? app->MainWindow() : nullptr);
 
     switch (LOWORD(lParam)) {
-    case WM_RBUTTONUP: {
-        win::ScopedMenu menu = LoadTrayMenu(data.uID);
-        if (!menu) return 0;
-        HMENU submenu = GetSubMenu(menu.Get(), 0);
-        if (submenu == nullptr) return 0;
-        SetMenuDefaultItem(submenu, defaultMenuItem, defaultByPosition);
-        POINT cursor = {};
-        GetCursorPos(&cursor);
-        // Without the foreground the menu would not close when the user
-        // clicks elsewhere.
-        target.ToForeground();
-        TrackPopupMenu(submenu, 0, cursor.x, cursor.y, 0, target.Handle(), nullptr);
-        target.Post(WM_NULL);
-        break;
-    }
-    case WM_LBUTTONDBLCLK: {
-        target.ToForeground();
-        UINT command = defaultMenuItem;
-        if (defaultByPosition) {
+        case WM_RBUTTONUP: {
             win::ScopedMenu menu = LoadTrayMenu(data.uID);
             if (!menu) return 0;
             HMENU submenu = GetSubMenu(menu.Get(), 0);
             if (submenu == nullptr) return 0;
-            command = GetMenuItemID(submenu, static_cast<int>(defaultMenuItem));
+            SetMenuDefaultItem(submenu, defaultMenuItem, defaultByPosition);
+            POINT cursor = {};
+            GetCursorPos(&cursor);
+            // Without the foreground the menu would not close when the user
+            // clicks elsewhere.
+            target.ToForeground();
+            TrackPopupMenu(submenu, 0, cursor.x, cursor.y, 0, target.Handle(), nullptr);
+            target.Post(WM_NULL);
+            break;
         }
-        target.Send(WM_COMMAND, command, 0);
-        break;
-    }
-    case WM_LBUTTONUP: {
-        std::string last = LastAlert();
-        if (popup != nullptr && !last.empty()) popup->ShowMessage(last, 1);
-        break;
-    }
-    default:
-        break;
+        case WM_LBUTTONDBLCLK: {
+            target.ToForeground();
+            UINT command = defaultMenuItem;
+            if (defaultByPosition) {
+                win::ScopedMenu menu = LoadTrayMenu(data.uID);
+                if (!menu) return 0;
+                HMENU submenu = GetSubMenu(menu.Get(), 0);
+                if (submenu == nullptr) return 0;
+                command = GetMenuItemID(submenu, static_cast<int>(defaultMenuItem));
+            }
+            target.Send(WM_COMMAND, command, 0);
+            break;
+        }
+        case WM_LBUTTONUP: {
+            std::string last = LastAlert();
+            if (popup != nullptr && !last.empty()) popup->ShowMessage(last, 1);
+            break;
+        }
+        default:
+            break;
     }
     return 1;
 }

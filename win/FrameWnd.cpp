@@ -10,13 +10,15 @@ bool FrameWnd::LoadFrame(UINT resourceSet, DWORD style, HWND parent) {
     HINSTANCE instance = ResourceInstance();
     std::string className = "win.Frame." + std::to_string(resourceSet);
     HICON icon = LoadIconA(instance, MAKEINTRESOURCEA(resourceSet));
-    if (!RegisterWindowClass(className.c_str(), CS_DBLCLKS, icon, LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)),
-                       reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)))
+    if (!RegisterWindowClass(className.c_str(), CS_DBLCLKS, icon,
+                             LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)),
+                             reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)))
         return false;
     accelerators_ = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(resourceSet));
     std::string title = LoadResourceString(resourceSet);
     HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(resourceSet));
-    if (!Create(className.c_str(), title.c_str(), style, 0, {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, parent, menu)) {
+    if (!Create(className.c_str(), title.c_str(), style, 0, {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, parent,
+                menu)) {
         if (menu != nullptr) DestroyMenu(menu);
         return false;
     }
@@ -52,29 +54,29 @@ void FrameWnd::UpdateMenuEntries(HMENU menu) {
 
 LRESULT FrameWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_CREATE:
-        return OnCreate(reinterpret_cast<CREATESTRUCTA *>(lp));
-    case WM_COMMAND:
-        // Menus, accelerators and posted commands; notifications of child
-        // controls (lParam set) are not commands of ours.
-        if (lp == 0) {
-            RouteCommand(LOWORD(wp));
+        case WM_CREATE:
+            return OnCreate(reinterpret_cast<CREATESTRUCTA *>(lp));
+        case WM_COMMAND:
+            // Menus, accelerators and posted commands; notifications of child
+            // controls (lParam set) are not commands of ours.
+            if (lp == 0) {
+                RouteCommand(LOWORD(wp));
+                return 0;
+            }
+            break;
+        case WM_INITMENUPOPUP:
+            if (HIWORD(lp) == 0) UpdateMenuEntries(reinterpret_cast<HMENU>(wp));
             return 0;
+        case WM_NCDESTROY: {
+            App *app = App::Current();
+            if (app != nullptr && app->MainFrame() == this) {
+                app->SetMainFrame(nullptr);
+                PostQuitMessage(0);
+            }
+            break;
         }
-        break;
-    case WM_INITMENUPOPUP:
-        if (HIWORD(lp) == 0) UpdateMenuEntries(reinterpret_cast<HMENU>(wp));
-        return 0;
-    case WM_NCDESTROY: {
-        App *app = App::Current();
-        if (app != nullptr && app->MainFrame() == this) {
-            app->SetMainFrame(nullptr);
-            PostQuitMessage(0);
-        }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
     return Window::WindowProc(msg, wp, lp);
 }

@@ -27,7 +27,7 @@ Window::~Window() {
 }
 
 bool Window::RegisterWindowClass(const char *className, UINT classStyle, HICON icon, HCURSOR cursor,
-                           HBRUSH background) {
+                                 HBRUSH background) {
     WNDCLASSA existing;
     if (GetClassInfoA(ResourceInstance(), className, &existing)) return true;
     WNDCLASSA wc = {};
@@ -56,8 +56,8 @@ bool Window::Create(const char *className, const char *title, DWORD style, DWORD
     cs.hMenu = menu;
     cs.hInstance = ResourceInstance();
     if (!PreCreateWindow(cs)) return false;
-    HWND created = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x,
-                                   cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, this);
+    HWND created = CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style),
+                                   cs.x, cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, this);
     return created != nullptr;
 }
 

@@ -22,11 +22,14 @@ public:
     bool SetText(const std::string &text) const { return SetWindowTextA(hwnd_, text.c_str()) != FALSE; }
     std::string GetText() const;
     bool SetPos(HWND insertAfter, const RECT &r, UINT flags) const {
-        return SetWindowPos(hwnd_, insertAfter, r.left, r.top, r.right - r.left, r.bottom - r.top, flags) != FALSE;
+        return SetWindowPos(hwnd_, insertAfter, r.left, r.top, r.right - r.left, r.bottom - r.top, flags) !=
+               FALSE;
     }
     bool StartTimer(UINT_PTR id, UINT ms) const { return SetTimer(hwnd_, id, ms, nullptr) != 0; }
     bool StopTimer(UINT_PTR id) const { return KillTimer(hwnd_, id) != FALSE; }
-    bool Post(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const { return PostMessageA(hwnd_, msg, wp, lp) != FALSE; }
+    bool Post(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const {
+        return PostMessageA(hwnd_, msg, wp, lp) != FALSE;
+    }
     LRESULT Send(UINT msg, WPARAM wp = 0, LPARAM lp = 0) const { return SendMessageA(hwnd_, msg, wp, lp); }
     bool Invalidate() const { return InvalidateRect(hwnd_, nullptr, FALSE) != FALSE; }
     bool ToForeground() const { return SetForegroundWindow(hwnd_) != FALSE; }
@@ -49,7 +52,7 @@ public:
     // Registers a window class that sends its messages to our procedure.
     // Registering a name twice is harmless.
     static bool RegisterWindowClass(const char *className, UINT classStyle = 0, HICON icon = nullptr,
-                              HCURSOR cursor = nullptr, HBRUSH background = nullptr);
+                                    HCURSOR cursor = nullptr, HBRUSH background = nullptr);
 
     // Creates the window; PreCreateWindow may change any parameter first.
     bool Create(const char *className, const char *title, DWORD style, DWORD exStyle, const RECT &rect,

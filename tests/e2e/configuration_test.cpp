@@ -13,14 +13,16 @@ const DWORD kStartTimeout = 20000;
 
 TEST(ConfigurationTest, BrandingNamesTheProductAndColoursThePopup) {
     Installation installation("Acme");
-    installation.WriteConf("BVTrayBranding.conf",
-                           "<?xml version=\"1.0\"?>\n<!-- branded -->\n<Brimvault><Branding>\n"
-                           "<Config BVServiceName=\"Acme\"/>\n<PopupWindowColor R=\"20\" G=\"120\" B=\"220\"/>\n"
-                           "</Branding></Brimvault>\n");
+    installation.WriteConf(
+        "BVTrayBranding.conf",
+        "<?xml version=\"1.0\"?>\n<!-- branded -->\n<Brimvault><Branding>\n"
+        "<Config BVServiceName=\"Acme\"/>\n<PopupWindowColor R=\"20\" G=\"120\" B=\"220\"/>\n"
+        "</Branding></Brimvault>\n");
     Process tray = StartTray(installation);
     HWND popup = WaitForWindowOf(tray.Id(), "BrimvaultPopup", "", kStartTimeout);
     ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; }, 10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; }, 10000));
     PopupState state = ReadPopup(popup);
     EXPECT_EQ(state.text, "\nAcme web server started. Starting Acme application now ...");
 

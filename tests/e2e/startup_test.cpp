@@ -117,8 +117,8 @@ TEST(StartupTest, TrayAnswersItsOwnIconOnlyAndComesBackWithTheTaskbar) {
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
     ASSERT_FALSE(IconPresent(t.tray, 130));
     DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000,
-                        &ignored);
+    SendMessageTimeoutA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG,
+                        5000, &ignored);
     EXPECT_TRUE(WaitFor([&] { return IconPresent(t.tray, 130); }, 5000));
 }
 
@@ -148,7 +148,8 @@ TEST(TaskbarBandTest, NoticeRisesFromTheBand) {
     EXPECT_EQ(first.rect.bottom, band.bottom);
     EXPECT_EQ(first.rect.right, band.right - 2);
     EXPECT_EQ(first.rect.left, band.right - 202);
-    ASSERT_TRUE(WaitFor([&] { return ReadPopup(t.popup).rect.bottom - ReadPopup(t.popup).rect.top >= 144; }, 5000));
+    ASSERT_TRUE(
+        WaitFor([&] { return ReadPopup(t.popup).rect.bottom - ReadPopup(t.popup).rect.top >= 144; }, 5000));
     PopupState full = ReadPopup(t.popup);
     EXPECT_EQ(full.rect.top, band.bottom - 144);
     EXPECT_EQ(full.rect.bottom, band.bottom);

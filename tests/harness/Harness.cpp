@@ -49,7 +49,8 @@ bool MakeDirectories(const std::string &path) {
     for (size_t i = 3; i <= path.size(); ++i) {
         if (i == path.size() || path[i] == '\\') {
             std::string part = path.substr(0, i);
-            if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+            if (!CreateDirectoryA(part.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                return false;
         }
     }
     return true;
@@ -78,9 +79,9 @@ void RemoveTree(const std::string &path) {
 
 Installation::Installation(const std::string &name, const InstallOptions &options) {
     static int counter = 0;
-    root_ = options.parent.empty() ? "C:\\bvtest\\" + std::to_string(GetCurrentProcessId()) + "-" +
-                                         std::to_string(++counter)
-                                   : options.parent;
+    root_ = options.parent.empty()
+                ? "C:\\bvtest\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter)
+                : options.parent;
     home_ = root_ + "\\" + name;
     RemoveTree(home_);
     MakeDirectories(home_ + "\\bin");
@@ -104,7 +105,9 @@ bool Installation::WriteConf(const std::string &file, const std::string &text) c
     return WriteTextFile(home_ + "\\conf\\" + file, text);
 }
 
-std::string Installation::ReadConf(const std::string &file) const { return ReadTextFile(home_ + "\\conf\\" + file); }
+std::string Installation::ReadConf(const std::string &file) const {
+    return ReadTextFile(home_ + "\\conf\\" + file);
+}
 
 Process::~Process() { Terminate(); }
 
@@ -195,7 +198,8 @@ HWND FindWindowOf(DWORD processId, const std::string &className, const std::stri
     return query.found;
 }
 
-HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title, DWORD timeoutMs) {
+HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title,
+                     DWORD timeoutMs) {
     HWND found = nullptr;
     WaitFor([&] { return (found = FindWindowOf(processId, className, title)) != nullptr; }, timeoutMs);
     return found;
@@ -215,7 +219,9 @@ LRESULT SendTrayNotify(HWND trayWindow, WPARAM iconId, UINT mouseMessage) {
     return static_cast<LRESULT>(result);
 }
 
-bool PostCommand(HWND frame, UINT commandId) { return PostMessageA(frame, WM_COMMAND, commandId, 0) != FALSE; }
+bool PostCommand(HWND frame, UINT commandId) {
+    return PostMessageA(frame, WM_COMMAND, commandId, 0) != FALSE;
+}
 
 PopupState ReadPopup(HWND popup) {
     PopupState state;
@@ -284,8 +290,8 @@ bool RunUnix(const std::string &shellCommand, DWORD timeoutMs) {
     static int counter = 0;
     std::string marker =
         "/tmp/bv-unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".rc";
-    Process shell = Process::Start("/bin/sh -c \"(" + shellCommand + "); echo $? > " + marker + ".tmp && mv " +
-                                   marker + ".tmp " + marker + "\"");
+    Process shell = Process::Start("/bin/sh -c \"(" + shellCommand + "); echo $? > " + marker +
+                                   ".tmp && mv " + marker + ".tmp " + marker + "\"");
     std::string markerPath = WindowsPathOfUnix(marker);
     std::string code;
     bool finished = WaitFor([&] { return GetFileAttributesA(markerPath.c_str()) != INVALID_FILE_ATTRIBUTES; },
@@ -298,10 +304,11 @@ bool RunUnix(const std::string &shellCommand, DWORD timeoutMs) {
 Screenshot Screenshot::Take(const std::string &pngUnixPath) {
     Screenshot shot;
     static int counter = 0;
-    std::string base = "/tmp/bv-shot-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    std::string base =
+        "/tmp/bv-shot-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
     std::string display = EnvironmentValue("DISPLAY");
-    std::string command = "xwd -root -silent -display '" + display + "' > " + base + ".xwd && convert " + base +
-                          ".xwd BMP3:" + base + ".bmp";
+    std::string command = "xwd -root -silent -display '" + display + "' > " + base + ".xwd && convert " +
+                          base + ".xwd BMP3:" + base + ".bmp";
     if (!pngUnixPath.empty()) command += " && convert " + base + ".xwd '" + pngUnixPath + "'";
     bool ok = RunUnix(command);
     std::string bmp = ReadTextFile(WindowsPathOfUnix(base + ".bmp"));

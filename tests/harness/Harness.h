@@ -75,7 +75,8 @@ Process StartTray(const Installation &installation);
 
 // Windows of a process.
 HWND FindWindowOf(DWORD processId, const std::string &className, const std::string &title = "");
-HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title, DWORD timeoutMs);
+HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title,
+                     DWORD timeoutMs);
 HWND FindFrame(DWORD processId);  // the hidden main frame, "Ostrafell Tray"
 HWND FindTrayWindow(DWORD processId);
 HWND FindPopup(DWORD processId);

@@ -92,7 +92,8 @@ TEST_F(TrayTest, RightClickShowsTheMenuWithTheConsoleEntryAsDefault) {
     EXPECT_EQ(frame.shownDefault, 3);
     ASSERT_EQ(frame.shownMenu.size(), 9u);
     EXPECT_EQ(frame.shownMenu[3].text, "Label 32773");
-    EXPECT_EQ(frame.shownMenu[0].text, "&About Ostrafell") << "About is labelled by the application's handler";
+    EXPECT_EQ(frame.shownMenu[0].text, "&About Ostrafell")
+        << "About is labelled by the application's handler";
 }
 
 TEST_F(TrayTest, DoubleClickRunsTheDefaultEntryUnlessItIsDisabled) {
