@@ -1,21 +1,48 @@
 #include "app/TrayApp.h"
 
+#include <cstdlib>
+
 #include "alerts/MsgWnd.h"
 #include "app/ProductState.h"
 #include "config/Branding.h"
 #include "config/ConsoleConfig.h"
 #include "config/Platform.h"
 #include "config/ProductConfig.h"
+#include "control/EngineCommands.h"
+#include "control/EngineControl.h"
+#include "control/Processes.h"
+#include "control/ServiceControl.h"
+#include "control/UpdateGuard.h"
+#include "control/WatchdogThread.h"
 #include "res/resource.h"
+#include "tray/MenuRules.h"
 #include "tray/SystemTray.h"
 
 namespace {
 
-// The frame's command map. Handlers of commands that are still to come are
-// bound by the subsystems that carry them out.
+// The frame's command map. About passes through to the application object.
 const win::CommandBinding<CMainFrame> kCommands[] = {
-    {0, nullptr, nullptr},
+    {ID_START_ENGINE, &CMainFrame::OnStartEngine, &CMainFrame::OnUpdateMenuEntry},
+    {ID_STOP_ENGINE, &CMainFrame::OnStopEngine, &CMainFrame::OnUpdateMenuEntry},
+    {ID_WEB_CONSOLE, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_HELP_PAGES, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_RESTART_WEBSERVER, &CMainFrame::OnRestartWebServer, &CMainFrame::OnUpdateMenuEntry},
+    {ID_TOGGLE_ALERTS, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_APP_ABOUT, nullptr, &CMainFrame::OnUpdateMenuEntry},
 };
+
+// What the entry's rule reads, taken at this moment; only what this entry
+// needs, so an opening lists the processes for Start and Stop alone.
+MenuFacts FactsFor(UINT id) {
+    MenuFacts facts;
+    facts.productName = productState.productName;
+    facts.alertsEnabled = productState.alertsEnabled;
+    if (id == ID_START_ENGINE || id == ID_STOP_ENGINE)
+        facts.engineRunning = IsProcessRunning(kEngineProgramName, 1);
+    if (id == ID_WEB_CONSOLE || id == ID_TOGGLE_ALERTS || id == ID_RESTART_WEBSERVER)
+        facts.webConsoleInstalled = IsWebConsoleInstalled();
+    return facts;
+}
 
 }  // namespace
 
@@ -25,7 +52,14 @@ CMainFrame::CMainFrame() {
     ReadBranding();
     productState.consolePort = "6060";
     ReadConfiguration();
+    productState.serviceInstalled = EngineServiceExists();
+    // One tray per desktop: a second copy leaves before it makes any window.
+    if (IsOtherInstanceRunning(GetOwnExeName())) std::exit(0);
     productState.alertsEnabled = ReadAlertsSetting();
+    productState.watchdogArmed = true;
+    if (CheckInterruptedUpdate()) productState.watchdogArmed = false;
+    // Without services the web server runs as a plain program started here.
+    if (IsWindows9xFamily()) RunWebServerCommand("start");
     // A tray program must never compete with the user's work.
     SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
 }
@@ -47,8 +81,25 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
         WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_POPUP)))));
     alertPopup.SetAlertIcon(previous);
 
+    // The engine gets time to come up before the watchdog looks for it.
+    Sleep(10000);
+    StartWatchdogThread();
+
     ShowStartupNotice();
     return 0;
+}
+
+void CMainFrame::OnStartEngine() { ::OnStartEngine(); }
+
+void CMainFrame::OnStopEngine() { ::OnStopEngine(); }
+
+void CMainFrame::OnRestartWebServer() { ::OnRestartWebServer(); }
+
+void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) {
+    MenuEntryState entry;
+    if (!DecideMenuEntry(state.Id(), FactsFor(state.Id()), entry)) return;
+    state.SetText(entry.label);
+    state.Enable(entry.enabled);
 }
 
 bool CMainFrame::UpdateCommand(UINT id, win::CmdUI &state) {

@@ -10,6 +10,14 @@ public:
     CMainFrame();
     ~CMainFrame() override {}
 
+    // Command handlers of the tray menu.
+    void OnStartEngine();
+    void OnStopEngine();
+    void OnRestartWebServer();
+    // Labels and enables one entry of the tray menu; asked again before its
+    // command runs.
+    void OnUpdateMenuEntry(win::CmdUI &state);
+
 protected:
     int OnCreate(CREATESTRUCTA *cs) override;
     bool UpdateCommand(UINT id, win::CmdUI &state) override;

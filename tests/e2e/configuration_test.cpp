@@ -7,7 +7,7 @@ using namespace harness;
 
 namespace {
 
-const DWORD kStartTimeout = 20000;
+const DWORD kStartTimeout = 30000;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ TEST(ConfigurationTest, BrandingNamesTheProductAndColoursThePopup) {
     HWND popup = WaitForWindowOf(tray.Id(), "BrimvaultPopup", "", kStartTimeout);
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(
-        WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; }, 10000));
+        WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; }, kStartTimeout));
     PopupState state = ReadPopup(popup);
     EXPECT_EQ(state.text, "\nAcme web server started. Starting Acme application now ...");
 
@@ -43,6 +43,6 @@ TEST(ConfigurationTest, AlertsSwitchedOffMeansNoStartupNotice) {
     ASSERT_NE(WaitForWindowOf(tray.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr);
     HWND popup = FindPopup(tray.Id());
     ASSERT_NE(popup, nullptr);
-    // The notice would show one second after the icon.
-    EXPECT_FALSE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 2500));
+    // The notice would show a second after the ten-second start-up pause.
+    EXPECT_FALSE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 14000));
 }

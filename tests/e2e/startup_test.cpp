@@ -15,7 +15,7 @@ using namespace harness;
 namespace {
 
 const char kNotice[] = "\nBrimvault web server started. Starting Brimvault application now ...";
-const DWORD kStartTimeout = 20000;
+const DWORD kStartTimeout = 30000;
 
 // True when the shell holds an icon of that window and number: modifying an
 // icon the shell does not know fails.
@@ -33,6 +33,10 @@ struct RunningTray {
         frame = WaitForWindowOf(process.Id(), "", "Ostrafell Tray", kStartTimeout);
         tray = WaitForWindowOf(process.Id(), "BrimvaultTrayIcon", "", kStartTimeout);
         popup = FindPopup(process.Id());
+    }
+    // The notice shows once the message loop runs, after the start-up pause.
+    bool WaitForNotice() {
+        return popup != nullptr && WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, kStartTimeout, 5);
     }
     Installation installation;
     Process process;
@@ -63,7 +67,8 @@ TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
     // On a bare virtual display the work area is the whole screen, so the
     // notice comes in sideways from the right edge.
     RECT area = WorkArea();
-    ASSERT_TRUE(WaitFor([&] { return Width(ReadPopup(t.popup).rect) >= 198; }, 10000));
+    ASSERT_TRUE(t.WaitForNotice());
+    ASSERT_TRUE(WaitFor([&] { return Width(ReadPopup(t.popup).rect) >= 198; }, 5000));
     PopupState full = ReadPopup(t.popup);
     EXPECT_TRUE(full.visible);
     EXPECT_EQ(full.text, kNotice);
@@ -89,7 +94,7 @@ TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
 TEST(StartupTest, ClickOnThePopupHidesItAtOnce) {
     RunningTray t("Brimvault");
     ASSERT_NE(t.popup, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(t.popup) != FALSE; }, 10000));
+    ASSERT_TRUE(t.WaitForNotice());
     PostMessageA(t.popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
     PostMessageA(t.popup, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 1000));
@@ -98,11 +103,11 @@ TEST(StartupTest, ClickOnThePopupHidesItAtOnce) {
 TEST(StartupTest, TrayAnswersItsOwnIconOnlyAndComesBackWithTheTaskbar) {
     RunningTray t("Brimvault");
     ASSERT_NE(t.tray, nullptr);
+    ASSERT_TRUE(t.WaitForNotice());
     EXPECT_EQ(SendTrayNotify(t.tray, 131, WM_RBUTTONUP), 0) << "another icon's notification";
     EXPECT_EQ(SendTrayNotify(t.tray, 130, WM_MOUSEMOVE), 1);
 
     // A left click before any alert arrived shows nothing.
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(t.popup) != FALSE; }, 10000));
     PostMessageA(t.popup, WM_LBUTTONUP, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 2000));
     EXPECT_EQ(SendTrayNotify(t.tray, 130, WM_LBUTTONUP), 1);
@@ -125,6 +130,7 @@ TEST(StartupTest, TrayAnswersItsOwnIconOnlyAndComesBackWithTheTaskbar) {
 TEST(StartupTest, RightClickOpensTheMenu) {
     RunningTray t("Brimvault");
     ASSERT_NE(t.tray, nullptr);
+    ASSERT_TRUE(t.WaitForNotice());
     ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_RBUTTONUP));
     HWND menu = WaitForWindowOf(t.process.Id(), "#32768", "", 5000);
     ASSERT_NE(menu, nullptr) << "no menu window";
@@ -143,7 +149,7 @@ TEST(TaskbarBandTest, NoticeRisesFromTheBand) {
     ASSERT_NE(t.popup, nullptr);
     // Rising: the lower edge stays on the band, the width is whole from the
     // first step, 2 pixels short of the work area's right edge.
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(t.popup) != FALSE; }, 10000, 5));
+    ASSERT_TRUE(t.WaitForNotice());
     PopupState first = ReadPopup(t.popup);
     EXPECT_EQ(first.rect.bottom, band.bottom);
     EXPECT_EQ(first.rect.right, band.right - 2);

@@ -1,5 +1,7 @@
 #include "tests/harness/Harness.h"
 
+#include <tlhelp32.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -155,6 +157,48 @@ void Process::Terminate() {
 
 Process StartTray(const Installation &installation) {
     return Process::Start("\"" + installation.TrayExe() + "\"", installation.Home() + "\\bin");
+}
+
+namespace {
+
+template <class Visit>
+void ForEachProcess(const std::string &exeName, Visit visit) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (lstrcmpiA(entry.szExeFile, exeName.c_str()) == 0) visit(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+}
+
+}  // namespace
+
+int CountProcesses(const std::string &exeName) {
+    int count = 0;
+    ForEachProcess(exeName, [&](DWORD) { ++count; });
+    return count;
+}
+
+bool KillProcesses(const std::string &exeName) {
+    bool killed = false;
+    ForEachProcess(exeName, [&](DWORD id) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (process == nullptr) return;
+        killed = TerminateProcess(process, 1) != FALSE || killed;
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    });
+    return killed;
+}
+
+bool InstallStandIns(const Installation &installation) {
+    std::string standins = WindowsPathOfUnix(EnvironmentValue("BV_STANDINS_DIR"));
+    return CopyFileA((standins + "\\Brimvault.exe").c_str(),
+                     (installation.Home() + "\\bin\\Brimvault.exe").c_str(), FALSE) &&
+           CopyFileA((standins + "\\Apache.exe").c_str(),
+                     (installation.Home() + "\\apache\\Apache.exe").c_str(), FALSE);
 }
 
 namespace {

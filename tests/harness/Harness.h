@@ -73,6 +73,15 @@ private:
 
 Process StartTray(const Installation &installation);
 
+// How many running processes have this file name (letter case ignored).
+int CountProcesses(const std::string &exeName);
+// Ends every process of that name; true when one was ended.
+bool KillProcesses(const std::string &exeName);
+
+// Copies the stand-ins into the installation: the engine into bin, the web
+// server into apache.
+bool InstallStandIns(const Installation &installation);
+
 // Windows of a process.
 HWND FindWindowOf(DWORD processId, const std::string &className, const std::string &title = "");
 HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title,

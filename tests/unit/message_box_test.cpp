@@ -12,7 +12,8 @@ namespace {
 BOOL CALLBACK FindBox(HWND hwnd, LPARAM lp) {
     char name[16] = {};
     GetClassNameA(hwnd, name, sizeof name);
-    if (std::string(name) != "#32770") return TRUE;
+    // Visible only once its controls, the text among them, are made.
+    if (std::string(name) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
     *reinterpret_cast<HWND *>(lp) = hwnd;
     return FALSE;
 }

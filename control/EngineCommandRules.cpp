@@ -1,0 +1,28 @@
+#include "control/EngineCommands.h"
+
+#include "res/resource.h"
+
+std::string StopQuestionText(const std::string &productName) {
+    return "Are you sure you want to stop " + productName +
+           " application?\nThis will Stop all your backup operations.\nDo you want to STOP " + productName +
+           " anyway?";
+}
+
+void RunStartCommand(EngineCommandHost &host, const std::string &productName,
+                     std::atomic<bool> &watchdogArmed) {
+    host.SetTip("Starting " + productName + " ...");
+    host.StartEngine();
+    host.SetTip(productName + " started.");
+    host.SetIcon(IDI_TRAY_RUNNING);
+    watchdogArmed = true;
+}
+
+void RunStopCommand(EngineCommandHost &host, const std::string &productName,
+                    std::atomic<bool> &watchdogArmed) {
+    if (!host.ConfirmStop(StopQuestionText(productName))) return;
+    host.SetTip("Stopping " + productName + " ...");
+    host.StopEngine();
+    host.SetTip(productName + " stopped.");
+    host.SetIcon(IDI_TRAY_STOPPED);
+    watchdogArmed = false;
+}

@@ -1,0 +1,39 @@
+// The start, stop and web server restart commands of the tray menu. The order
+// of what the user sees (tip, icon) and of the watchdog flag is decided here,
+// against a host that does the work, so that it can be checked without a
+// tray or an engine.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+class EngineCommandHost {
+public:
+    virtual ~EngineCommandHost() = default;
+    virtual void SetTip(const std::string &text) = 0;
+    virtual void SetIcon(unsigned iconResource) = 0;
+    virtual void StartEngine() = 0;
+    virtual void StopEngine() = 0;
+    // True unless the user answered No.
+    virtual bool ConfirmStop(const std::string &question) = 0;
+};
+
+// The stop question put to the user.
+std::string StopQuestionText(const std::string &productName);
+
+// Start command: tip, start, "started" tip and running icon whatever the start
+// found, then the watchdog is armed (only now, so it cannot restart an engine
+// that is still being started).
+void RunStartCommand(EngineCommandHost &host, const std::string &productName,
+                     std::atomic<bool> &watchdogArmed);
+
+// Stop command: asks first; a No changes nothing. The watchdog is disarmed
+// after the stop was requested.
+void RunStopCommand(EngineCommandHost &host, const std::string &productName,
+                    std::atomic<bool> &watchdogArmed);
+
+// The main frame's command handlers: the commands above on the tray icon and
+// the product state, and the web server restart.
+void OnStartEngine();
+void OnStopEngine();
+void OnRestartWebServer();

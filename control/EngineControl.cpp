@@ -1,0 +1,84 @@
+#include "control/EngineControl.h"
+
+#include <windows.h>
+
+#include "app/MessageBoxes.h"
+#include "control/EngineLaunch.h"
+#include "control/Processes.h"
+#include "control/ServiceControl.h"
+
+const char kEngineProgramName[] = "Brimvault.exe";
+
+namespace {
+
+// The program route serves where there is no service manager or no service.
+bool UsesProgramRoute(const EngineSite &site) { return site.win9xFamily || !site.serviceInstalled; }
+
+LaunchVerdict LaunchEngineProgram(const EngineSite &site) {
+    UINT result = WinExec(EngineCommandLine(site.home).c_str(), SW_HIDE);
+    return JudgeEngineLaunch(result, site.productName, site.home);
+}
+
+}  // namespace
+
+std::string RunWebServerCommandAt(const std::string &home, const std::string &serverName,
+                                  const std::string &verb) {
+    std::string commandLine = WebServerCommandLine(home, serverName, verb);
+    WinExec(commandLine.c_str(), SW_HIDE);
+    return commandLine;
+}
+
+bool StartEngineAt(const EngineSite &site) {
+    bool failed = false;
+    std::string errorText;
+    if (UsesProgramRoute(site)) {
+        if (!IsProcessRunning(kEngineProgramName, 1, site.win9xFamily)) {
+            LaunchVerdict verdict = LaunchEngineProgram(site);
+            failed = verdict.failed;
+            errorText = verdict.errorText;
+        }
+        RunWebServerCommandAt(site.home, site.webServerName, "start");
+    } else {
+        if (ServiceExists(site.productName)) {
+            failed = !StartNamedService(site.productName, errorText);
+        } else {
+            // The service went away since start-up: fall back to the program.
+            LaunchVerdict verdict = LaunchEngineProgram(site);
+            failed = verdict.failed;
+            errorText = verdict.errorText;
+        }
+        std::string scratch;
+        StartNamedService(site.webServerName, scratch);
+    }
+    if (failed)
+        OwnerlessMessageBox(EngineStartFailureText(site.productName, errorText), site.appTitle, MB_OK);
+    return !failed;
+}
+
+void StopEngineAt(const EngineSite &site) {
+    if (UsesProgramRoute(site)) {
+        KillProcessByName(kEngineProgramName, site.win9xFamily);
+        RunWebServerCommandAt(site.home, site.webServerName, "stop");
+        return;
+    }
+    std::string scratch;
+    if (ServiceExists(site.productName)) {
+        StopNamedService(site.productName, scratch);
+    } else {
+        KillProcessByName(kEngineProgramName, site.win9xFamily);
+    }
+    StopNamedService(site.webServerName, scratch);
+}
+
+void RestartWebServerAt(const EngineSite &site) {
+    if (site.win9xFamily) {
+        RunWebServerCommandAt(site.home, site.webServerName, "stop");
+        Sleep(2000);
+        RunWebServerCommandAt(site.home, site.webServerName, "start");
+        return;
+    }
+    std::string scratch;
+    StopNamedService(site.webServerName, scratch);
+    Sleep(2000);
+    StartNamedService(site.webServerName, scratch);
+}

@@ -1,0 +1,57 @@
+#include "control/EngineLaunch.h"
+
+std::string QuoteArgument(const std::string &argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
+    std::string quoted = "\"";
+    std::string::size_type backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes count as escapes only before a quote: double them there.
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    // The closing quote follows: backslashes before it must not escape it.
+    quoted.append(backslashes * 2, '\\');
+    quoted += '"';
+    return quoted;
+}
+
+std::string EngineCommandLine(const std::string &home) { return "\"" + home + "\\bin\\Brimvault.exe\""; }
+
+std::string WebServerCommandLine(const std::string &home, const std::string &serverName,
+                                 const std::string &verb) {
+    return "\"" + home + "\\apache\\Apache.exe\"  -n " + QuoteArgument(serverName) + " -k " + verb;
+}
+
+LaunchVerdict JudgeEngineLaunch(unsigned launchResult, const std::string &productName,
+                                const std::string &home) {
+    LaunchVerdict verdict;
+    switch (launchResult) {
+        case 0:
+            verdict.errorText = "System is out of memory. Try again after some time.";
+            break;
+        case 2:
+            verdict.errorText = "File not found. Please check <Home>\\bin\\Brimvault.exe file exists.";
+            break;
+        case 3:
+            verdict.errorText =
+                productName + " home path not available. Please check the\n" + home + "\npath exists.";
+            break;
+        case 11:
+            verdict.errorText =
+                "Invalid application file. Please check the <Home>\\bin\\Brimvault.exe file is valid.";
+            break;
+        default:
+            return verdict;
+    }
+    verdict.failed = true;
+    return verdict;
+}
+
+std::string EngineStartFailureText(const std::string &productName, const std::string &errorText) {
+    return "Error in starting " + productName + " from Tray. " + errorText;
+}

@@ -1,0 +1,21 @@
+// Process lookup by program file name over a fresh snapshot of the system's
+// processes. A snapshot that cannot be taken reads as an empty list.
+// Safe on any thread: each call works on its own snapshot.
+#pragma once
+
+#include <string>
+
+// The program's own forms: they ask the platform which family this is.
+bool IsOtherInstanceRunning(const std::string &exeName);
+bool IsProcessRunning(const std::string &exeName, int count);
+void KillProcessByName(const std::string &exeName);
+
+// The same with the platform family given, for tests and for callers that
+// already know it.
+// True when two or more processes carry the name (the caller is one of them).
+bool IsOtherInstanceRunning(const std::string &exeName, bool win9xFamily);
+// True as soon as the count-th process with the name is found.
+bool IsProcessRunning(const std::string &exeName, int count, bool win9xFamily);
+// Terminates (exit code 0) the first process with the name that may be opened
+// for termination; true when one was. Does not wait for it to end.
+bool KillProcessByName(const std::string &exeName, bool win9xFamily);

@@ -1,0 +1,113 @@
+#include "control/Watchdog.h"
+
+#include "res/resource.h"
+
+std::vector<WatchdogAction> PlanWatchdogPass(const WatchdogSight &sight) {
+    using A = WatchdogAction;
+    std::vector<A> plan;
+    if (sight.armed && sight.engineSeen) {
+        plan = {A::TipRunning, A::IconRunning};
+        if (!sight.webServerRunning) plan.push_back(A::StartWebServer);
+    } else if (sight.armed) {
+        plan = {A::TipNotRunning, A::IconStopped};
+        WatchdogAnswer answer = sight.firstPass ? WatchdogAnswer::Yes : sight.answer;
+        if (!sight.firstPass) plan.push_back(A::Prompt);
+        switch (answer) {
+            case WatchdogAnswer::NotAsked:
+                return plan;
+            case WatchdogAnswer::Withdrawn:
+                return plan;  // abandoned: the next pass follows at once
+            case WatchdogAnswer::No:
+                plan.push_back(A::Disarm);
+                break;
+            case WatchdogAnswer::Yes:
+            case WatchdogAnswer::TimedOut:
+                plan.insert(plan.end(), {A::TipStarting, A::StartEngine, A::TipStarted, A::IconRunning});
+                break;
+        }
+    } else if (sight.engineSeen) {
+        plan = {A::LookAgain};
+        if (sight.secondLook == SecondLook::NotYet) return plan;
+        if (sight.secondLook == SecondLook::Seen) {
+            if (!sight.armedAfterWait) plan.push_back(A::StartWebServer);
+            plan.push_back(A::Arm);
+        }
+    }
+    plan.push_back(A::EndPass);
+    return plan;
+}
+
+bool WatchdogActionLearns(WatchdogAction action) {
+    return action == WatchdogAction::Prompt || action == WatchdogAction::LookAgain;
+}
+
+std::string WatchdogPromptText(const std::string &productName) {
+    const std::string &p = productName;
+    return p + " application has exited. " + "Do you want to restart " + p + " now?\n\n" +
+           "Click YES if you want to re-start " + p + " application.\n\n" +
+           "Click NO if you do not want to start " + p + " application.\n" +
+           "You will have to manually start " + p + " application from the " + p + " Tray.\n\n" +
+           "If you do not give any input, " + p + " application will automatically re-start in 30 seconds.";
+}
+
+void RunWatchdogPass(WatchdogHost &host, std::atomic<bool> &watchdogArmed, bool &firstPass,
+                     const std::string &productName) {
+    WatchdogSight sight;
+    sight.armed = watchdogArmed;
+    sight.engineSeen = host.IsEngineRunning();
+    sight.firstPass = firstPass;
+    if (sight.armed && sight.engineSeen) sight.webServerRunning = host.IsWebServerRunning();
+
+    std::vector<WatchdogAction> plan = PlanWatchdogPass(sight);
+    for (size_t next = 0; next < plan.size(); ++next) {
+        switch (plan[next]) {
+            case WatchdogAction::TipRunning:
+                host.SetTip(productName + " is Running.");
+                break;
+            case WatchdogAction::TipNotRunning:
+                host.SetTip(productName + " is not Running.");
+                break;
+            case WatchdogAction::TipStarting:
+                host.SetTip("Starting " + productName + " ...");
+                break;
+            case WatchdogAction::TipStarted:
+                host.SetTip(productName + " started.");
+                break;
+            case WatchdogAction::IconRunning:
+                host.SetIcon(IDI_TRAY_RUNNING);
+                break;
+            case WatchdogAction::IconStopped:
+                host.SetIcon(IDI_TRAY_STOPPED);
+                break;
+            case WatchdogAction::StartWebServer:
+                host.StartWebServer();
+                break;
+            case WatchdogAction::Prompt: {
+                std::string question = WatchdogPromptText(productName);
+                // A stop command that landed meanwhile must not be met with a
+                // restart question.
+                sight.answer = watchdogArmed ? host.Ask(question) : WatchdogAnswer::Withdrawn;
+                break;
+            }
+            case WatchdogAction::StartEngine:
+                host.StartEngine();
+                break;
+            case WatchdogAction::Disarm:
+                watchdogArmed = false;
+                break;
+            case WatchdogAction::LookAgain:
+                host.Wait(kWatchdogConfirmDelayMs);
+                sight.secondLook = host.IsEngineRunning() ? SecondLook::Seen : SecondLook::Gone;
+                sight.armedAfterWait = watchdogArmed;
+                break;
+            case WatchdogAction::Arm:
+                watchdogArmed = true;
+                break;
+            case WatchdogAction::EndPass:
+                firstPass = false;
+                host.Wait(kWatchdogPassIntervalMs);
+                break;
+        }
+        if (WatchdogActionLearns(plan[next])) plan = PlanWatchdogPass(sight);
+    }
+}

@@ -1,0 +1,166 @@
+// Starting and stopping the engine from the running tray, the watchdog at its
+// real timing, the single-copy rule and the update guard. No engine service
+// is installed here: the engine runs as a plain program.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness/Harness.h"
+
+using namespace harness;
+
+namespace {
+
+const DWORD kStartTimeout = 30000;
+const char kEngine[] = "Brimvault.exe";
+
+bool EngineRuns() { return CountProcesses(kEngine) > 0; }
+
+// The engine stand-in of an earlier test must not leak into the next.
+struct NoEngineAround {
+    NoEngineAround() { KillProcesses(kEngine); }
+    ~NoEngineAround() { KillProcesses(kEngine); }
+};
+
+// A progress file that cannot be read (a folder of that name) starts the
+// watchdog disarmed, so it leaves the engine to the test.
+void DisarmWatchdog(const Installation &installation) {
+    CreateDirectoryA((installation.Home() + "\\installation-progress.txt").c_str(), nullptr);
+}
+
+std::string ApacheLog(const Installation &installation) {
+    return ReadTextFile(installation.Home() + "\\apache\\Apache.log");
+}
+
+}  // namespace
+
+TEST(ControlTest, SecondCopyEndsWithCodeZeroAndTheFirstGoesOn) {
+    Installation installation("Brimvault");
+    Process first = StartTray(installation);
+    ASSERT_NE(WaitForWindowOf(first.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr);
+    Process second = StartTray(installation);
+    DWORD code = 0xdeadbeef;
+    ASSERT_TRUE(second.WaitForExit(15000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(first.WaitForExit(0));
+}
+
+TEST(ControlTest, RunningInstallerNamedInTheProgressFileEndsTheTray) {
+    Installation installation("Brimvault");
+    // This test program runs, so it stands for the installer at work.
+    installation.WriteConf("..\\installation-progress.txt", "50\r\nC:\\Setup Files\\bv_e2e_tests.exe\r\n");
+    Process tray = StartTray(installation);
+    DWORD code = 0xdeadbeef;
+    ASSERT_TRUE(tray.WaitForExit(15000, &code));
+    EXPECT_EQ(code, 0u);
+}
+
+TEST(ControlTest, StartAndStopFromTheMenu) {
+    NoEngineAround clean;
+    Installation installation("Brimvault");
+    ASSERT_TRUE(InstallStandIns(installation));
+    DisarmWatchdog(installation);
+    Process tray = StartTray(installation);
+    HWND frame = WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", kStartTimeout);
+    ASSERT_NE(frame, nullptr);
+    // Disarmed, the watchdog's first pass leaves the missing engine alone.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(FindPopup(tray.Id())) != FALSE; }, kStartTimeout));
+    EXPECT_FALSE(EngineRuns());
+
+    ASSERT_TRUE(PostCommand(frame, 32771));
+    ASSERT_TRUE(WaitFor(EngineRuns, 25000)) << "the engine did not start";
+    std::string start =
+        "\"" + installation.Home() + "\\apache\\Apache.exe\"  -n Brimvault_WebServer -k start";
+    EXPECT_TRUE(WaitFor([&] { return ApacheLog(installation).find(start) != std::string::npos; }, 5000))
+        << ApacheLog(installation);
+
+    // Asked first; No changes nothing.
+    ASSERT_TRUE(PostCommand(frame, 32772));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(tray.Id(), 5000, &box));
+    EXPECT_EQ(
+        box.text,
+        "Are you sure you want to stop Brimvault application?\nThis will Stop all your backup operations.\n"
+        "Do you want to STOP Brimvault anyway?");
+    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+    ASSERT_TRUE(PressButton(box, IDNO));
+    ASSERT_TRUE(WaitFor([&] { return FindMessageBoxes(tray.Id()).empty(); }, 5000));
+    EXPECT_TRUE(EngineRuns());
+
+    ASSERT_TRUE(PostCommand(frame, 32772));
+    ASSERT_TRUE(WaitForMessageBox(tray.Id(), 5000, &box));
+    ASSERT_TRUE(PressButton(box, IDYES));
+    EXPECT_TRUE(WaitFor([] { return !EngineRuns(); }, 10000)) << "the engine did not stop";
+    std::string stop = "\"" + installation.Home() + "\\apache\\Apache.exe\"  -n Brimvault_WebServer -k stop";
+    EXPECT_TRUE(WaitFor([&] { return ApacheLog(installation).find(stop) != std::string::npos; }, 5000));
+}
+
+TEST(ControlTest, PlantedProgramAtTheDriveRootNeverRuns) {
+    NoEngineAround clean;
+    InstallOptions options;
+    options.parent = "C:\\Program Files\\Brimvault Test";
+    Installation installation("Brimvault Home", options);
+    ASSERT_TRUE(InstallStandIns(installation));
+    DisarmWatchdog(installation);
+    // Whoever may write C:\ could plant these: an unquoted command line
+    // would run them in place of the engine or the web server.
+    std::string standins = WindowsPathOfUnix(EnvironmentValue("BV_STANDINS_DIR"));
+    ASSERT_TRUE(CopyFileA((standins + "\\Apache.exe").c_str(), "C:\\Program.exe", FALSE));
+    struct Unplant {
+        ~Unplant() {
+            DeleteFileA("C:\\Program.exe");
+            DeleteFileA("C:\\Apache.log");
+        }
+    } unplant;
+    DeleteFileA("C:\\Apache.log");
+
+    Process tray = StartTray(installation);
+    HWND frame = WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", kStartTimeout);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(PostCommand(frame, 32771));
+    ASSERT_TRUE(WaitFor(EngineRuns, 25000));
+    EXPECT_TRUE(WaitFor([&] { return !ApacheLog(installation).empty(); }, 5000));
+    EXPECT_EQ(GetFileAttributesA("C:\\Apache.log"), INVALID_FILE_ATTRIBUTES) << "the planted program ran";
+}
+
+TEST(ControlTest, WatchdogRestartsAtOnceFirstAndAsksLater) {
+    NoEngineAround clean;
+    Installation installation("Brimvault");
+    ASSERT_TRUE(InstallStandIns(installation));
+    Process tray = StartTray(installation);
+    ASSERT_NE(WaitForWindowOf(tray.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr);
+
+    // The first pass, ten seconds after the icon, starts the engine unasked.
+    ASSERT_TRUE(WaitFor(EngineRuns, 25000));
+    EXPECT_TRUE(FindMessageBoxes(tray.Id()).empty());
+
+    // A later disappearance is asked about; No leaves the engine down.
+    KillProcesses(kEngine);
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(tray.Id(), 25000, &box));
+    EXPECT_EQ(
+        box.text,
+        "Brimvault application has exited. Do you want to restart Brimvault now?\n\n"
+        "Click YES if you want to re-start Brimvault application.\n\n"
+        "Click NO if you do not want to start Brimvault application.\n"
+        "You will have to manually start Brimvault application from the Brimvault Tray.\n\n"
+        "If you do not give any input, Brimvault application will automatically re-start in 30 seconds.");
+    EXPECT_EQ(box.buttons, (std::vector<int>{IDYES, IDNO}));
+    ASSERT_TRUE(PressButton(box, IDNO));
+    EXPECT_FALSE(WaitFor(EngineRuns, 12000)) << "a No must leave the engine down";
+    EXPECT_TRUE(FindMessageBoxes(tray.Id()).empty()) << "disarmed: no further question";
+}
+
+TEST(ControlTest, UnansweredWatchdogQuestionRestartsTheEngine) {
+    NoEngineAround clean;
+    Installation installation("Brimvault");
+    ASSERT_TRUE(InstallStandIns(installation));
+    Process tray = StartTray(installation);
+    ASSERT_TRUE(WaitFor(EngineRuns, 30000));
+    KillProcesses(kEngine);
+    ASSERT_TRUE(WaitForMessageBox(tray.Id(), 25000, nullptr));
+    DWORD asked = GetTickCount();
+    ASSERT_TRUE(WaitFor(EngineRuns, 40000)) << "the engine was not restarted";
+    EXPECT_GE(GetTickCount() - asked, 28000u) << "restarted before the question ran out";
+    EXPECT_TRUE(FindMessageBoxes(tray.Id()).empty());
+}

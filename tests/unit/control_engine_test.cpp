@@ -1,0 +1,295 @@
+// Starting and stopping the engine and the web server for real: installations
+// laid out on the prefix's C: drive with the stand-ins, the program route
+// with no service, the service route with services of the test's own.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ProductState.h"
+#include "control/EngineCommands.h"
+#include "control/EngineControl.h"
+#include "control/EngineLaunch.h"
+#include "control/ServiceControl.h"
+#include "control_support.h"
+
+namespace {
+
+using controltest::BoxAnswerer;
+using controltest::ScratchDir;
+using controltest::ScratchHome;
+using controltest::TestService;
+
+const char kEngine[] = "Brimvault.exe";
+
+EngineSite ProgramSite(const std::string &home) {
+    EngineSite site;
+    site.home = home;
+    site.serviceInstalled = false;
+    site.productName = "Acme";
+    site.webServerName = "Brimvault_WebServer";
+    site.appTitle = "Acme Tray";
+    return site;
+}
+
+bool LogHasLines(const std::string &log, size_t count) {
+    return controltest::WaitFor([&] { return controltest::ReadLines(log).size() >= count; });
+}
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(controltest::StandinsDir().empty()) << "BV_STANDINS_DIR is not set";
+        controltest::EndAllNamed(kEngine);
+    }
+    void TearDown() override { controltest::EndAllNamed(kEngine); }
+};
+
+TEST_F(EngineTest, ProgramRouteLaunchesTheEngineAndRecordsTheWebServerLines) {
+    ScratchHome home("C:\\bv-engine-test");
+    EngineSite site = ProgramSite(home.Path());
+    BoxAnswerer unexpected;
+
+    EXPECT_TRUE(StartEngineAt(site));
+    EXPECT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 1; }));
+    ASSERT_TRUE(LogHasLines(home.ApacheLog(), 1));
+    EXPECT_EQ(controltest::ReadLines(home.ApacheLog())[0],
+              "\"C:\\bv-engine-test\\apache\\Apache.exe\"  -n Brimvault_WebServer -k start");
+
+    // With the engine up (and on the Windows 95 family's route) nothing more
+    // is launched, but the web server is started again.
+    site.win9xFamily = true;
+    EXPECT_TRUE(StartEngineAt(site));
+    ASSERT_TRUE(LogHasLines(home.ApacheLog(), 2));
+    EXPECT_EQ(controltest::ReadLines(home.ApacheLog())[1],
+              "\"C:\\bv-engine-test\\apache\\Apache.exe\"  -n Brimvault_WebServer -k start");
+    EXPECT_EQ(controltest::CountProcessesNamed(kEngine), 1);
+
+    StopEngineAt(site);
+    EXPECT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 0; }));
+    ASSERT_TRUE(LogHasLines(home.ApacheLog(), 3));
+    EXPECT_EQ(controltest::ReadLines(home.ApacheLog())[2],
+              "\"C:\\bv-engine-test\\apache\\Apache.exe\"  -n Brimvault_WebServer -k stop");
+    EXPECT_EQ(unexpected.Join(), "");
+}
+
+TEST_F(EngineTest, WebServerNamesArriveAsOneArgument) {
+    ScratchHome home("C:\\bv-webserver-test");
+    struct Case {
+        const char *name;
+        const char *line;
+    } cases[] = {
+        {"Brimvault_WebServer",
+         "\"C:\\bv-webserver-test\\apache\\Apache.exe\"  -n Brimvault_WebServer -k start"},
+        {"Acme Web Server", "\"C:\\bv-webserver-test\\apache\\Apache.exe\"  -n \"Acme Web Server\" -k start"},
+        {"x\" -k stop", "\"C:\\bv-webserver-test\\apache\\Apache.exe\"  -n \"x\\\" -k stop\" -k start"},
+    };
+    size_t lines = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunWebServerCommandAt(home.Path(), c.name, "start"), c.line);
+        ASSERT_TRUE(LogHasLines(home.ApacheLog(), ++lines));
+        std::string recorded = controltest::ReadLines(home.ApacheLog())[lines - 1];
+        EXPECT_EQ(recorded, c.line);
+        int argc = 0;
+        std::wstring wide(recorded.begin(), recorded.end());
+        LPWSTR *argv = CommandLineToArgvW(wide.c_str(), &argc);
+        ASSERT_EQ(argc, 5);
+        std::wstring name = argv[2];
+        EXPECT_EQ(std::string(name.begin(), name.end()), c.name);
+        EXPECT_EQ(std::wstring(argv[4]), L"start");
+        LocalFree(argv);
+    }
+}
+
+TEST_F(EngineTest, LaunchFailuresAreShownInTheBox) {
+    ScratchHome noEngine("C:\\bv-no-engine", false);
+    ScratchHome notProgram("C:\\bv-not-a-program", false);
+    controltest::WriteFile(notProgram.Sub("bin\\Brimvault.exe"), "This is not a program.\r\n");
+    const std::string fileNotFound =
+        "Error in starting Acme from Tray. File not found. Please check <Home>\\bin\\Brimvault.exe file "
+        "exists.";
+    const std::string pathNotFound =
+        "Error in starting Acme from Tray. Acme home path not available. Please check "
+        "the\nC:\\bv-no-such-home\npath "
+        "exists.";
+    struct Case {
+        std::string home;
+        std::string text;
+        std::string wineText;  // Wine reports a missing folder as a missing file
+    } cases[] = {
+        {noEngine.Path(), fileNotFound, fileNotFound},
+        {"C:\\bv-no-such-home", pathNotFound, fileNotFound},
+        {notProgram.Path(),
+         "Error in starting Acme from Tray. Invalid application file. Please check the "
+         "<Home>\\bin\\Brimvault.exe "
+         "file is valid.",
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.home);
+        BoxAnswerer box;
+        EXPECT_FALSE(StartEngineAt(ProgramSite(c.home)));
+        std::string text = box.Join();
+        if (controltest::RunningOnWine() && !c.wineText.empty())
+            EXPECT_TRUE(text == c.text || text == c.wineText) << text;
+        else
+            EXPECT_EQ(text, c.text);
+        EXPECT_EQ(box.Caption(), "Acme Tray");
+    }
+    EXPECT_EQ(controltest::CountProcessesNamed(kEngine), 0);
+}
+
+// Files planted by a test, removed whatever the test's outcome.
+class Plants {
+public:
+    explicit Plants(std::vector<std::string> paths) : paths_(std::move(paths)) { Clear(); }
+    ~Plants() { Clear(); }
+    Plants(const Plants &) = delete;
+    Plants &operator=(const Plants &) = delete;
+
+private:
+    void Clear() {
+        for (const std::string &path : paths_) DeleteFileA(path.c_str());
+    }
+    std::vector<std::string> paths_;
+};
+
+// Whoever may write to the drive's root must not get a program run in the
+// engine's or the web server's place through a home under "Program Files".
+TEST_F(EngineTest, PlantedProgramsAtBlanksAreNeverRun) {
+    ScratchHome home("C:\\Program Files\\Bv Control Test");
+    const std::string planted[] = {"C:\\Program.exe", "C:\\Program Files\\Bv.exe"};
+    const std::string plantLogs[] = {"C:\\Apache.log", "C:\\Program Files\\Apache.log"};
+    Plants cleanup({planted[0], planted[1], plantLogs[0], plantLogs[1]});
+    for (const std::string &plant : planted)
+        ASSERT_TRUE(CopyFileA(controltest::Standin("Apache.exe").c_str(), plant.c_str(), FALSE));
+
+    BoxAnswerer unexpected;
+    EXPECT_TRUE(StartEngineAt(ProgramSite(home.Path())));
+    EXPECT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 1; }));
+    EXPECT_TRUE(LogHasLines(home.ApacheLog(), 1));
+    StopEngineAt(ProgramSite(home.Path()));
+    EXPECT_TRUE(LogHasLines(home.ApacheLog(), 2));
+    EXPECT_EQ(unexpected.Join(), "");
+    for (const std::string &log : plantLogs) EXPECT_FALSE(controltest::PathExists(log)) << log;
+
+    // The plants are live: the unquoted form of the same line runs one.
+    std::string unquoted = home.Path() + "\\apache\\Apache.exe  -n Brimvault_WebServer -k start";
+    EXPECT_GT(WinExec(unquoted.c_str(), SW_HIDE), 31u);
+    EXPECT_TRUE(controltest::WaitFor(
+        [&] { return controltest::PathExists(plantLogs[0]) || controltest::PathExists(plantLogs[1]); }));
+}
+
+class EngineServiceTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_TRUE(engine.Installed()) << GetLastError();
+        ASSERT_TRUE(webServer.Installed()) << GetLastError();
+        site = ProgramSite(home.Path());
+        site.serviceInstalled = true;
+        site.productName = "BvEngineServiceTest";
+        site.webServerName = "BvWebServerServiceTest";
+    }
+
+    ScratchHome home{"C:\\bv-engine-service-test"};
+    TestService engine{"BvEngineServiceTest", controltest::Standin("Brimvault.exe")};
+    TestService webServer{"BvWebServerServiceTest",
+                          controltest::CopyStandinAs(home, "Brimvault.exe", "BvWebServerProbe.exe")};
+    EngineSite site;
+};
+
+TEST_F(EngineServiceTest, ServiceRouteStartsAndStopsBothServices) {
+    std::string savedName = productState.productName;
+    productState.productName = site.productName;
+    EXPECT_TRUE(EngineServiceExists());
+    productState.productName = savedName;
+
+    BoxAnswerer unexpected;
+    EXPECT_TRUE(StartEngineAt(site));
+    EXPECT_TRUE(engine.WaitForState(SERVICE_RUNNING));
+    EXPECT_TRUE(webServer.WaitForState(SERVICE_RUNNING));
+    EXPECT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 1; }));
+    EXPECT_FALSE(controltest::PathExists(home.ApacheLog()));  // the web server program is not run
+
+    StopEngineAt(site);
+    EXPECT_TRUE(engine.WaitForState(SERVICE_STOPPED));
+    EXPECT_TRUE(webServer.WaitForState(SERVICE_STOPPED));
+    EXPECT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 0; }));
+    EXPECT_EQ(unexpected.Join(), "");
+}
+
+TEST_F(EngineServiceTest, DisabledEngineServiceIsReportedAndTheWebServerStillAsked) {
+    ASSERT_TRUE(engine.SetStartType(SERVICE_DISABLED));
+    BoxAnswerer box;
+    EXPECT_FALSE(StartEngineAt(site));
+    EXPECT_EQ(box.Join(), "Error in starting BvEngineServiceTest from Tray. Error in starting service. " +
+                              ServiceErrorText(ERROR_SERVICE_DISABLED));
+    EXPECT_NE(ServiceErrorText(ERROR_SERVICE_DISABLED).find("Please enable the service"), std::string::npos);
+    EXPECT_TRUE(webServer.WaitForState(SERVICE_RUNNING));
+    EXPECT_EQ(engine.State(), static_cast<DWORD>(SERVICE_STOPPED));
+}
+
+TEST_F(EngineServiceTest, EngineServiceGoneSinceStartupFallsBackToTheProgram) {
+    site.productName = "BvEngineServiceRemoved";
+    BoxAnswerer unexpected;
+    EXPECT_TRUE(StartEngineAt(site));
+    EXPECT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 1; }));
+    EXPECT_TRUE(webServer.WaitForState(SERVICE_RUNNING));
+
+    // The stop finds no service either and ends the process instead.
+    StopEngineAt(site);
+    EXPECT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 0; }));
+    EXPECT_TRUE(webServer.WaitForState(SERVICE_STOPPED));
+    EXPECT_EQ(unexpected.Join(), "");
+}
+
+// The command handlers' order of what the user sees and of the watchdog flag.
+class RecordingHost : public EngineCommandHost {
+public:
+    void SetTip(const std::string &text) override { calls.push_back("tip " + text); }
+    void SetIcon(unsigned icon) override { calls.push_back("icon " + std::to_string(icon)); }
+    void StartEngine() override { calls.push_back("start"); }
+    void StopEngine() override { calls.push_back("stop"); }
+    bool ConfirmStop(const std::string &question) override {
+        calls.push_back("ask");
+        this->question = question;
+        return agree;
+    }
+    bool agree = true;
+    std::string question;
+    std::vector<std::string> calls;
+};
+
+TEST(EngineCommandsTest, StartAndStopShowProgressThenSetTheWatchdog) {
+    std::atomic<bool> armed{false};
+    RecordingHost host;
+    RunStartCommand(host, "Acme", armed);
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"tip Starting Acme ...", "start", "tip Acme started.", "icon 130"}));
+    EXPECT_TRUE(armed);
+
+    host.calls.clear();
+    RunStopCommand(host, "Acme", armed);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"ask", "tip Stopping Acme ...", "stop",
+                                                    "tip Acme stopped.", "icon 131"}));
+    EXPECT_FALSE(armed);
+    EXPECT_EQ(host.question,
+              "Are you sure you want to stop Acme application?\nThis will Stop all your backup operations.\n"
+              "Do you want to STOP Acme anyway?");
+}
+
+TEST(EngineCommandsTest, StopAnsweredNoChangesNothing) {
+    std::atomic<bool> armed{true};
+    RecordingHost host;
+    host.agree = false;
+    RunStopCommand(host, "Acme", armed);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"ask"});
+    EXPECT_TRUE(armed);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Process lookup and termination on real processes: copies of the stand-in
+// engine under names of the test's own.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "control/Processes.h"
+#include "control_support.h"
+
+namespace {
+
+using controltest::Child;
+using controltest::ScratchDir;
+
+const char kProbe[] = "BvProcessProbe.exe";
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(controltest::StandinsDir().empty()) << "BV_STANDINS_DIR is not set";
+        controltest::EndAllNamed(kProbe);
+        program = controltest::CopyStandinAs(dir, "Brimvault.exe", kProbe);
+        ASSERT_TRUE(controltest::PathExists(program));
+    }
+    void TearDown() override { controltest::EndAllNamed(kProbe); }
+
+    std::unique_ptr<Child> Spawn() {
+        auto child = std::make_unique<Child>(program);
+        EXPECT_TRUE(child->Started()) << GetLastError();
+        EXPECT_TRUE(controltest::WaitFor([&] {
+            for (DWORD id : controltest::ProcessIdsNamed(kProbe))
+                if (id == child->Id()) return true;
+            return false;
+        }));
+        return child;
+    }
+
+    ScratchDir dir{"C:\\bv-process-test"};
+    std::string program;
+};
+
+TEST_F(ProcessTest, CountsFollowTheRunningCopies) {
+    struct Expect {
+        const char *name;
+        int count;
+        bool running;
+    };
+    auto check = [](const Expect(&cases)[4], bool otherInstance) {
+        for (const Expect &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " N=" + std::to_string(c.count));
+            EXPECT_EQ(IsProcessRunning(c.name, c.count, false), c.running);
+        }
+        EXPECT_EQ(IsOtherInstanceRunning(kProbe, false), otherInstance);
+    };
+
+    const Expect none[] = {
+        {kProbe, 1, false}, {"bvprocessprobe.EXE", 1, false}, {kProbe, 2, false}, {kProbe, 0, false}};
+    check(none, false);
+
+    auto first = Spawn();
+    const Expect one[] = {
+        {kProbe, 1, true}, {"bvprocessprobe.EXE", 1, true}, {kProbe, 2, false}, {kProbe, 0, false}};
+    check(one, false);
+    EXPECT_FALSE(IsProcessRunning("BvProcessProbe.exe ", 1, false));
+    EXPECT_FALSE(IsProcessRunning("BvProcessProbe", 1, false));
+
+    auto second = Spawn();
+    const Expect two[] = {
+        {kProbe, 1, true}, {"BVPROCESSPROBE.exe", 2, true}, {kProbe, 3, false}, {kProbe, -1, false}};
+    check(two, true);
+}
+
+TEST_F(ProcessTest, KillEndsOneProcessOnly) {
+    EXPECT_FALSE(KillProcessByName(kProbe, false));
+
+    auto first = Spawn();
+    auto second = Spawn();
+    ASSERT_EQ(controltest::CountProcessesNamed(kProbe), 2);
+
+    EXPECT_TRUE(KillProcessByName("bvprocessprobe.exe", false));
+    ASSERT_TRUE(controltest::WaitFor([&] { return first->HasEnded() || second->HasEnded(); }));
+    const Child &survivor = first->HasEnded() ? *second : *first;
+    const Child &ended = first->HasEnded() ? *first : *second;
+    DWORD exitCode = 1234;
+    ASSERT_TRUE(GetExitCodeProcess(ended.Handle(), &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    EXPECT_FALSE(survivor.HasEnded(500));
+    EXPECT_EQ(controltest::CountProcessesNamed(kProbe), 1);
+}
+
+}  // namespace

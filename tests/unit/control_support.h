@@ -1,0 +1,313 @@
+// Shared by the control tests: the stand-in programs, scratch installations on
+// the prefix's C: drive, processes we start and must end, services we install
+// and must remove, and a reader of this process's message boxes.
+#pragma once
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace controltest {
+
+// Waits for a condition with a generous deadline: correctness, not speed, is
+// under test, so only a condition that never comes fails.
+inline bool WaitFor(const std::function<bool()> &condition, DWORD timeoutMs = 15000) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(50);
+    }
+}
+
+inline bool RunningOnWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The stand-ins' folder as a Windows path (the build hands over a Unix one).
+inline std::string StandinsDir() {
+    const char *dir = std::getenv("BV_STANDINS_DIR");
+    if (dir == nullptr || *dir == '\0') return std::string();
+    std::string path = dir;
+    if (path[0] == '/') {
+        for (char &c : path)
+            if (c == '/') c = '\\';
+        path = "Z:" + path;
+    }
+    return path;
+}
+
+inline std::string Standin(const std::string &exe) { return StandinsDir() + "\\" + exe; }
+
+inline bool PathExists(const std::string &path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline void RemoveTree(const std::string &path) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            std::string child = path + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+inline std::vector<std::string> ReadLines(const std::string &path) {
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) lines.push_back(line);
+    return lines;
+}
+
+inline void WriteFile(const std::string &path, const std::string &content) {
+    std::ofstream file(path, std::ios::binary);
+    file << content;
+}
+
+// A folder removed with everything in it when the test ends.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string &path) : path_(path) {
+        RemoveTree(path_);
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    ~ScratchDir() { RemoveTree(path_); }
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+    const std::string &Path() const { return path_; }
+    std::string Sub(const std::string &part) const { return path_ + "\\" + part; }
+
+private:
+    std::string path_;
+};
+
+// An installation laid out as the product's: {home}\bin\Brimvault.exe and
+// {home}\apache\Apache.exe, copies of the stand-ins.
+class ScratchHome : public ScratchDir {
+public:
+    explicit ScratchHome(const std::string &path, bool withEngine = true) : ScratchDir(path) {
+        CreateDirectoryA(Sub("bin").c_str(), nullptr);
+        CreateDirectoryA(Sub("apache").c_str(), nullptr);
+        if (withEngine) CopyFileA(Standin("Brimvault.exe").c_str(), Sub("bin\\Brimvault.exe").c_str(), FALSE);
+        CopyFileA(Standin("Apache.exe").c_str(), Sub("apache\\Apache.exe").c_str(), FALSE);
+    }
+    std::string ApacheLog() const { return Sub("apache\\Apache.log"); }
+};
+
+inline std::vector<DWORD> ProcessIdsNamed(const std::string &exe) {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (lstrcmpiA(entry.szExeFile, exe.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return ids;
+}
+
+inline int CountProcessesNamed(const std::string &exe) {
+    return static_cast<int>(ProcessIdsNamed(exe).size());
+}
+
+// Ends every process of the name and waits until each has gone: a process of
+// ours left running would hold the test's output open.
+inline void EndAllNamed(const std::string &exe) {
+    for (DWORD id : ProcessIdsNamed(exe)) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (process == nullptr) continue;
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
+}
+
+// A child process started without handles of ours; ended when dropped.
+class Child {
+public:
+    explicit Child(const std::string &program) {
+        std::string commandLine = "\"" + program + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info = {};
+        if (CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                           nullptr, nullptr, &startup, &info)) {
+            CloseHandle(info.hThread);
+            process_ = info.hProcess;
+            id_ = info.dwProcessId;
+        }
+    }
+    ~Child() { End(); }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    bool Started() const { return process_ != nullptr; }
+    DWORD Id() const { return id_; }
+    HANDLE Handle() const { return process_; }
+    bool HasEnded(DWORD timeoutMs = 0) const {
+        return process_ == nullptr || WaitForSingleObject(process_, timeoutMs) == WAIT_OBJECT_0;
+    }
+    void End() {
+        if (process_ == nullptr) return;
+        TerminateProcess(process_, 0);
+        WaitForSingleObject(process_, 10000);
+        CloseHandle(process_);
+        process_ = nullptr;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
+// A copy of a stand-in under a name of the test's own, so that the test's
+// processes cannot be mistaken for anyone else's.
+inline std::string CopyStandinAs(const ScratchDir &dir, const std::string &standin, const std::string &name) {
+    std::string target = dir.Sub(name);
+    CopyFileA(Standin(standin).c_str(), target.c_str(), FALSE);
+    return target;
+}
+
+// A demand-start service of the prefix's manager, deleted when dropped (after
+// it has been stopped and has reached the stopped state).
+class TestService {
+public:
+    TestService(const std::string &name, const std::string &program) : name_(name) {
+        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        if (manager_ == nullptr) return;
+        Remove();
+        std::string binaryPath = "\"" + program + "\"";
+        service_ = CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                  binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~TestService() {
+        if (service_ != nullptr) {
+            StopAndWait();
+            DeleteService(service_);
+            CloseServiceHandle(service_);
+        }
+        if (manager_ != nullptr) CloseServiceHandle(manager_);
+    }
+    TestService(const TestService &) = delete;
+    TestService &operator=(const TestService &) = delete;
+
+    bool Installed() const { return service_ != nullptr; }
+    SC_HANDLE Handle() const { return service_; }
+
+    DWORD State() const {
+        SERVICE_STATUS status = {};
+        if (!QueryServiceStatus(service_, &status)) return 0;
+        return status.dwCurrentState;
+    }
+    bool WaitForState(DWORD state) const {
+        return WaitFor([&] { return State() == state; });
+    }
+    bool StopAndWait() {
+        SERVICE_STATUS status = {};
+        ControlService(service_, SERVICE_CONTROL_STOP, &status);
+        return WaitForState(SERVICE_STOPPED);
+    }
+    bool SetStartType(DWORD startType) {
+        return ChangeServiceConfigA(service_, SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
+    }
+
+private:
+    // A service of this name left over from an earlier, interrupted run.
+    void Remove() {
+        SC_HANDLE old = OpenServiceA(manager_, name_.c_str(), SERVICE_ALL_ACCESS);
+        if (old == nullptr) return;
+        SERVICE_STATUS status = {};
+        ControlService(old, SERVICE_CONTROL_STOP, &status);
+        WaitFor([&] { return QueryServiceStatus(old, &status) && status.dwCurrentState == SERVICE_STOPPED; });
+        DeleteService(old);
+        CloseServiceHandle(old);
+    }
+
+    std::string name_;
+    SC_HANDLE manager_ = nullptr;
+    SC_HANDLE service_ = nullptr;
+};
+
+// Answers the first message box of this process from another thread: reads
+// its text, then presses a button. Watches until Join(), which returns the
+// text read, empty when no box came. Made before a call that may show a box,
+// it also keeps an unexpected box from blocking the test.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(int button = IDOK) : button_(button) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BoxAnswerer() { Join(); }
+    BoxAnswerer(const BoxAnswerer &) = delete;
+    BoxAnswerer &operator=(const BoxAnswerer &) = delete;
+
+    std::string Join() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return text_;
+    }
+    std::string Caption() const { return caption_; }
+
+private:
+    static BOOL CALLBACK FindBox(HWND window, LPARAM param) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        char className[64] = {};
+        GetClassNameA(window, className, sizeof className);
+        if (pid == GetCurrentProcessId() && lstrcmpA(className, "#32770") == 0 && IsWindowVisible(window)) {
+            *reinterpret_cast<HWND *>(param) = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    void Run() {
+        HWND box = nullptr;
+        WaitFor(
+            [&] {
+                EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+                return box != nullptr || stop_;
+            },
+            INFINITE);
+        if (box == nullptr) return;
+        char text[4096] = {};
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+        text_ = text;
+        char caption[256] = {};
+        GetWindowTextA(box, caption, sizeof caption);
+        caption_ = caption;
+        PostMessageA(box, WM_COMMAND, button_, 0);
+    }
+
+    int button_;
+    std::atomic<bool> stop_{false};
+    std::string text_;
+    std::string caption_;
+    std::thread thread_;
+};
+
+}  // namespace controltest

@@ -1,0 +1,215 @@
+// The watchdog's decisions, at full speed: the plan of a pass for every sight,
+// and a pass run against a scripted host.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "control/Watchdog.h"
+
+namespace {
+
+using A = WatchdogAction;
+using Plan = std::vector<WatchdogAction>;
+
+WatchdogSight Sight(bool armed, bool seen, bool first, bool webServer = true,
+                    WatchdogAnswer answer = WatchdogAnswer::NotAsked, SecondLook second = SecondLook::NotYet,
+                    bool armedAfterWait = false) {
+    WatchdogSight sight;
+    sight.armed = armed;
+    sight.engineSeen = seen;
+    sight.firstPass = first;
+    sight.webServerRunning = webServer;
+    sight.answer = answer;
+    sight.secondLook = second;
+    sight.armedAfterWait = armedAfterWait;
+    return sight;
+}
+
+TEST(WatchdogPlanTest, EverySightHasItsPass) {
+    const Plan restart = {A::TipNotRunning, A::IconStopped, A::Prompt,      A::TipStarting,
+                          A::StartEngine,   A::TipStarted,  A::IconRunning, A::EndPass};
+    struct Case {
+        const char *what;
+        WatchdogSight sight;
+        Plan plan;
+    } cases[] = {
+        {"armed, engine up, web server up",
+         Sight(true, true, false, true),
+         {A::TipRunning, A::IconRunning, A::EndPass}},
+        {"armed, engine up, web server down",
+         Sight(true, true, true, false),
+         {A::TipRunning, A::IconRunning, A::StartWebServer, A::EndPass}},
+        {"armed, engine gone, first pass: restart without asking",
+         Sight(true, false, true),
+         {A::TipNotRunning, A::IconStopped, A::TipStarting, A::StartEngine, A::TipStarted, A::IconRunning,
+          A::EndPass}},
+        {"armed, engine gone, later pass, not yet asked",
+         Sight(true, false, false),
+         {A::TipNotRunning, A::IconStopped, A::Prompt}},
+        {"answer Yes", Sight(true, false, false, true, WatchdogAnswer::Yes), restart},
+        {"no answer in 30 s", Sight(true, false, false, true, WatchdogAnswer::TimedOut), restart},
+        {"answer No",
+         Sight(true, false, false, true, WatchdogAnswer::No),
+         {A::TipNotRunning, A::IconStopped, A::Prompt, A::Disarm, A::EndPass}},
+        {"stopped while the question was made: pass abandoned",
+         Sight(true, false, false, true, WatchdogAnswer::Withdrawn),
+         {A::TipNotRunning, A::IconStopped, A::Prompt}},
+        {"disarmed, engine gone", Sight(false, false, false), {A::EndPass}},
+        {"disarmed, engine gone, first pass", Sight(false, false, true), {A::EndPass}},
+        {"disarmed, engine seen once", Sight(false, true, false), {A::LookAgain}},
+        {"disarmed, engine seen twice",
+         Sight(false, true, false, false, WatchdogAnswer::NotAsked, SecondLook::Seen, false),
+         {A::LookAgain, A::StartWebServer, A::Arm, A::EndPass}},
+        {"disarmed, seen twice, armed meanwhile by a start",
+         Sight(false, true, false, false, WatchdogAnswer::NotAsked, SecondLook::Seen, true),
+         {A::LookAgain, A::Arm, A::EndPass}},
+        {"disarmed, gone at the second look",
+         Sight(false, true, false, false, WatchdogAnswer::NotAsked, SecondLook::Gone),
+         {A::LookAgain, A::EndPass}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlanWatchdogPass(c.sight), c.plan);
+    }
+}
+
+TEST(WatchdogPlanTest, PromptTextNamesTheProduct) {
+    EXPECT_EQ(WatchdogPromptText("Acme"),
+              "Acme application has exited. Do you want to restart Acme now?\n\n"
+              "Click YES if you want to re-start Acme application.\n\n"
+              "Click NO if you do not want to start Acme application.\n"
+              "You will have to manually start Acme application from the Acme Tray.\n\n"
+              "If you do not give any input, Acme application will automatically re-start in 30 seconds.");
+}
+
+// A world whose engine sightings and answers are scripted; records calls.
+class ScriptedHost : public WatchdogHost {
+public:
+    bool IsEngineRunning() override {
+        bool seen = sightings.empty() ? false : sightings.front();
+        if (!sightings.empty()) sightings.pop_front();
+        return seen;
+    }
+    bool IsWebServerRunning() override { return webServerRunning; }
+    void StartWebServer() override { calls.push_back("start web server"); }
+    void StartEngine() override { calls.push_back("start engine"); }
+    void SetTip(const std::string &text) override { calls.push_back("tip " + text); }
+    void SetIcon(unsigned icon) override { calls.push_back("icon " + std::to_string(icon)); }
+    WatchdogAnswer Ask(const std::string &) override {
+        calls.push_back("ask");
+        if (onAsk) onAsk();
+        return answer;
+    }
+    void Wait(unsigned ms) override { calls.push_back("wait " + std::to_string(ms)); }
+
+    std::deque<bool> sightings;
+    bool webServerRunning = true;
+    WatchdogAnswer answer = WatchdogAnswer::Yes;
+    std::function<void()> onAsk;
+    std::vector<std::string> calls;
+};
+
+TEST(WatchdogPassTest, LaterDisappearancePromptsAndNoDisarms) {
+    ScriptedHost host;
+    std::atomic<bool> armed{true};
+    bool first = false;
+    host.sightings = {false};
+    host.answer = WatchdogAnswer::No;
+    RunWatchdogPass(host, armed, first, "Acme");
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"tip Acme is not Running.", "icon 131", "ask", "wait 10000"}));
+    EXPECT_FALSE(armed);
+}
+
+TEST(WatchdogPassTest, FirstPassRestartsWithoutAskingThenEndsTheFirstPass) {
+    ScriptedHost host;
+    std::atomic<bool> armed{true};
+    bool first = true;
+    host.sightings = {false};
+    RunWatchdogPass(host, armed, first, "Acme");
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"tip Acme is not Running.", "icon 131", "tip Starting Acme ...",
+                                        "start engine", "tip Acme started.", "icon 130", "wait 10000"}));
+    EXPECT_TRUE(armed);
+    EXPECT_FALSE(first);
+}
+
+// Stands for a stop command that lands at a chosen moment of the pass.
+class StoppingHost : public ScriptedHost {
+public:
+    explicit StoppingHost(std::atomic<bool> &armed) : armed_(armed) {}
+    void SetIcon(unsigned icon) override {
+        ScriptedHost::SetIcon(icon);
+        if (stopAfterIcon) armed_ = false;
+    }
+    WatchdogAnswer Ask(const std::string &question) override {
+        WatchdogAnswer answer = ScriptedHost::Ask(question);
+        if (stopWhileAsking) armed_ = false;
+        return answer;
+    }
+    bool stopAfterIcon = false;
+    bool stopWhileAsking = false;
+
+private:
+    std::atomic<bool> &armed_;
+};
+
+TEST(WatchdogPassTest, StopBeforeThePromptAbandonsThePassButNotWhileItIsUp) {
+    struct Case {
+        const char *what;
+        bool stopAfterIcon;
+        bool stopWhileAsking;
+        std::vector<std::string> calls;
+        bool armedAfter;
+    } cases[] = {
+        {"stop before the box: no question, no sleep",
+         true,
+         false,
+         {"tip Acme is not Running.", "icon 131"},
+         false},
+        {"stop while the box is up: the time-out still restarts",
+         false,
+         true,
+         {"tip Acme is not Running.", "icon 131", "ask", "tip Starting Acme ...", "start engine",
+          "tip Acme started.", "icon 130", "wait 10000"},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> armed{true};
+        bool first = false;
+        StoppingHost host(armed);
+        host.sightings = {false};
+        host.answer = WatchdogAnswer::TimedOut;
+        host.stopAfterIcon = c.stopAfterIcon;
+        host.stopWhileAsking = c.stopWhileAsking;
+        RunWatchdogPass(host, armed, first, "Acme");
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(armed, c.armedAfter);
+    }
+}
+
+TEST(WatchdogPassTest, DisarmedWatchdogTakesTheEngineBackAfterTwoSightings) {
+    ScriptedHost host;
+    std::atomic<bool> armed{false};
+    bool first = true;
+    host.sightings = {true, true};
+    RunWatchdogPass(host, armed, first, "Acme");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "start web server", "wait 10000"}));
+    EXPECT_TRUE(armed);
+    EXPECT_FALSE(first);
+
+    // Next pass: armed and the engine up, the web server down.
+    host.calls.clear();
+    host.sightings = {true};
+    host.webServerRunning = false;
+    RunWatchdogPass(host, armed, first, "Acme");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"tip Acme is Running.", "icon 130", "start web server",
+                                                    "wait 10000"}));
+}
+
+}  // namespace
