@@ -74,6 +74,12 @@ TEST(ControlTest, StartAndStopFromTheMenu) {
     EXPECT_TRUE(WaitFor([&] { return ApacheLog(installation).find(start) != std::string::npos; }, 5000))
         << ApacheLog(installation);
 
+    // Start is disabled while the engine runs: a start that arrives now is
+    // dropped, as from a menu opened before the engine came up.
+    ASSERT_TRUE(PostCommand(frame, 32771));
+    Sleep(2000);
+    EXPECT_EQ(CountProcesses(kEngine), 1);
+
     // Asked first; No changes nothing.
     ASSERT_TRUE(PostCommand(frame, 32772));
     MessageBoxInfo box;
