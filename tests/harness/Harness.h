@@ -23,6 +23,7 @@ std::string EnvironmentValue(const char *name);
 bool WriteTextFile(const std::string &path, const std::string &text);
 std::string ReadTextFile(const std::string &path);
 bool MakeDirectories(const std::string &path);
+// Removes a file, or a folder with everything in it.
 void RemoveTree(const std::string &path);
 
 struct InstallOptions {

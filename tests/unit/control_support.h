@@ -16,17 +16,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/harness/Harness.h"
+
 namespace controltest {
 
 // Waits for a condition with a generous deadline: correctness, not speed, is
 // under test, so only a condition that never comes fails.
 inline bool WaitFor(const std::function<bool()> &condition, DWORD timeoutMs = 15000) {
-    DWORD start = GetTickCount();
-    for (;;) {
-        if (condition()) return true;
-        if (GetTickCount() - start >= timeoutMs) return false;
-        Sleep(50);
-    }
+    return harness::WaitFor(condition, timeoutMs);
 }
 
 inline bool RunningOnWine() {
@@ -36,15 +33,7 @@ inline bool RunningOnWine() {
 
 // The stand-ins' folder as a Windows path (the build hands over a Unix one).
 inline std::string StandinsDir() {
-    const char *dir = std::getenv("BV_STANDINS_DIR");
-    if (dir == nullptr || *dir == '\0') return std::string();
-    std::string path = dir;
-    if (path[0] == '/') {
-        for (char &c : path)
-            if (c == '/') c = '\\';
-        path = "Z:" + path;
-    }
-    return path;
+    return harness::WindowsPathOfUnix(harness::EnvironmentValue("BV_STANDINS_DIR"));
 }
 
 inline std::string Standin(const std::string &exe) { return StandinsDir() + "\\" + exe; }
@@ -53,25 +42,7 @@ inline bool PathExists(const std::string &path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-inline void RemoveTree(const std::string &path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
+using harness::RemoveTree;
 
 inline std::vector<std::string> ReadLines(const std::string &path) {
     std::vector<std::string> lines;
