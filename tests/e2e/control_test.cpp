@@ -170,3 +170,20 @@ TEST(ControlTest, UnansweredWatchdogQuestionRestartsTheEngine) {
     EXPECT_GE(GetTickCount() - asked, 28000u) << "restarted before the question ran out";
     EXPECT_TRUE(FindMessageBoxes(tray.Id()).empty());
 }
+
+TEST(ControlTest, MissingEngineProgramIsReportedInABox) {
+    NoEngineAround clean;
+    Installation installation("Brimvault");  // no engine program in bin
+    Process tray = StartTray(installation);
+    // The watchdog's first pass tries to start the engine and reports why it
+    // could not.
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(tray.Id(), kStartTimeout, &box));
+    EXPECT_EQ(box.caption, "") << "no branding file: no title";
+    EXPECT_EQ(box.text,
+              "Error in starting Brimvault from Tray. File not found. Please check <Home>\\bin\\Brimvault.exe file "
+              "exists.");
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    ASSERT_TRUE(PressButton(box, IDOK));
+    EXPECT_TRUE(WaitFor([&] { return FindMessageBoxes(tray.Id()).empty(); }, 5000));
+}

@@ -99,6 +99,9 @@ Installation::Installation(const std::string &name, const InstallOptions &option
 }
 
 Installation::~Installation() {
+    // Stand-ins that the program started may still run from the folder.
+    KillProcesses("Brimvault.exe");
+    KillProcesses("Apache.exe");
     RemoveTree(home_);
     if (root_ != home_) RemoveDirectoryA(root_.c_str());
 }
@@ -127,13 +130,23 @@ Process &Process::operator=(Process &&other) noexcept {
 
 Process Process::Start(const std::string &commandLine, const std::string &directory) {
     Process result;
+    // The program and whatever it starts write nowhere: a stray child that
+    // held the test run's output open would keep CTest waiting.
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inheritable, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    if (nul != INVALID_HANDLE_VALUE) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+    }
     PROCESS_INFORMATION info = {};
     std::string line = commandLine;
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.empty() ? nullptr : directory.c_str(), &startup, &info))
-        return result;
+    BOOL started = CreateProcessA(nullptr, &line[0], nullptr, nullptr, nul != INVALID_HANDLE_VALUE, 0,
+                                  nullptr, directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    if (!started) return result;
     CloseHandle(info.hThread);
     result.process_ = info.hProcess;
     result.id_ = info.dwProcessId;
