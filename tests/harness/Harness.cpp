@@ -172,37 +172,30 @@ Process StartTray(const Installation &installation) {
     return Process::Start("\"" + installation.TrayExe() + "\"", installation.Home() + "\\bin");
 }
 
-namespace {
-
-template <class Visit>
-void ForEachProcess(const std::string &exeName, Visit visit) {
+std::vector<DWORD> ProcessIdsNamed(const std::string &exeName) {
+    std::vector<DWORD> ids;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (lstrcmpiA(entry.szExeFile, exeName.c_str()) == 0) visit(entry.th32ProcessID);
+        if (lstrcmpiA(entry.szExeFile, exeName.c_str()) == 0) ids.push_back(entry.th32ProcessID);
     }
     CloseHandle(snapshot);
+    return ids;
 }
 
-}  // namespace
-
-int CountProcesses(const std::string &exeName) {
-    int count = 0;
-    ForEachProcess(exeName, [&](DWORD) { ++count; });
-    return count;
-}
+int CountProcesses(const std::string &exeName) { return static_cast<int>(ProcessIdsNamed(exeName).size()); }
 
 bool KillProcesses(const std::string &exeName) {
     bool killed = false;
-    ForEachProcess(exeName, [&](DWORD id) {
+    for (DWORD id : ProcessIdsNamed(exeName)) {
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
-        if (process == nullptr) return;
+        if (process == nullptr) continue;
         killed = TerminateProcess(process, 1) != FALSE || killed;
-        WaitForSingleObject(process, 5000);
+        WaitForSingleObject(process, 10000);
         CloseHandle(process);
-    });
+    }
     return killed;
 }
 

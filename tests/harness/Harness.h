@@ -74,9 +74,11 @@ private:
 
 Process StartTray(const Installation &installation);
 
-// How many running processes have this file name (letter case ignored).
+// The ids of the running processes with this file name (letter case ignored).
+std::vector<DWORD> ProcessIdsNamed(const std::string &exeName);
 int CountProcesses(const std::string &exeName);
-// Ends every process of that name; true when one was ended.
+// Ends every process of that name and waits until each has gone; true when
+// one was ended.
 bool KillProcesses(const std::string &exeName);
 
 // Copies the stand-ins into the installation: the engine into bin, the web

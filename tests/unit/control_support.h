@@ -4,7 +4,6 @@
 #pragma once
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -86,34 +85,13 @@ public:
     std::string ApacheLog() const { return Sub("apache\\Apache.log"); }
 };
 
-inline std::vector<DWORD> ProcessIdsNamed(const std::string &exe) {
-    std::vector<DWORD> ids;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return ids;
-    PROCESSENTRY32 entry;
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (lstrcmpiA(entry.szExeFile, exe.c_str()) == 0) ids.push_back(entry.th32ProcessID);
-    }
-    CloseHandle(snapshot);
-    return ids;
-}
+using harness::ProcessIdsNamed;
 
-inline int CountProcessesNamed(const std::string &exe) {
-    return static_cast<int>(ProcessIdsNamed(exe).size());
-}
+inline int CountProcessesNamed(const std::string &exe) { return harness::CountProcesses(exe); }
 
 // Ends every process of the name and waits until each has gone: a process of
 // ours left running would hold the test's output open.
-inline void EndAllNamed(const std::string &exe) {
-    for (DWORD id : ProcessIdsNamed(exe)) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
-        if (process == nullptr) continue;
-        TerminateProcess(process, 0);
-        WaitForSingleObject(process, 10000);
-        CloseHandle(process);
-    }
-}
+inline void EndAllNamed(const std::string &exe) { harness::KillProcesses(exe); }
 
 // A child process started without handles of ours; ended when dropped.
 class Child {
