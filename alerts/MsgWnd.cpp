@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/ProductState.h"
+#include "core/ProductState.h"
 
 CMsgWnd alertPopup;
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "alerts/PopupLayout.h"
-#include "app/Locks.h"
 #include "win/Handles.h"
+#include "win/Locks.h"
 #include "win/Window.h"
 
 // Found by this name from outside (tests, the harness).

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "alerts/MsgWnd.h"
-#include "app/ProductState.h"
+#include "app/ControlWiring.h"
 #include "config/Branding.h"
 #include "config/ConsoleConfig.h"
 #include "config/Platform.h"
@@ -13,7 +13,7 @@
 #include "control/Processes.h"
 #include "control/ServiceControl.h"
 #include "control/UpdateGuard.h"
-#include "control/WatchdogThread.h"
+#include "core/ProductState.h"
 #include "res/resource.h"
 #include "tray/MenuRules.h"
 #include "tray/SystemTray.h"
@@ -89,11 +89,11 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
     return 0;
 }
 
-void CMainFrame::OnStartEngine() { ::OnStartEngine(); }
+void CMainFrame::OnStartEngine() { RunTrayStartCommand(); }
 
-void CMainFrame::OnStopEngine() { ::OnStopEngine(); }
+void CMainFrame::OnStopEngine() { RunTrayStopCommand(); }
 
-void CMainFrame::OnRestartWebServer() { ::OnRestartWebServer(); }
+void CMainFrame::OnRestartWebServer() { RunTrayWebServerRestart(); }
 
 void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) {
     MenuEntryState entry;

@@ -2,9 +2,9 @@
 
 #include <tinyxml2.h>
 
-#include "app/ProductState.h"
 #include "config/LineForm.h"
 #include "config/Platform.h"
+#include "core/ProductState.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/ProductState.h"
 #include "config/LineForm.h"
 #include "config/Platform.h"
+#include "core/ProductState.h"
 #include "win/Handles.h"
 
 namespace {

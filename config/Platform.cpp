@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/ProductState.h"
 #include "config/PlatformRules.h"
+#include "core/ProductState.h"
 
 namespace {
 

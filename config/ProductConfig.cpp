@@ -3,9 +3,9 @@
 #include <tinyxml2.h>
 #include <windows.h>
 
-#include "app/ProductState.h"
 #include "config/ConsoleConfig.h"
 #include "config/Platform.h"
+#include "core/ProductState.h"
 
 std::string ProductConfigPath(const std::string &homeDir) { return homeDir + "\\conf\\BVConfiguration.conf"; }
 

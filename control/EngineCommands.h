@@ -31,9 +31,3 @@ void RunStartCommand(EngineCommandHost &host, const std::string &productName,
 // after the stop was requested.
 void RunStopCommand(EngineCommandHost &host, const std::string &productName,
                     std::atomic<bool> &watchdogArmed);
-
-// The main frame's command handlers: the commands above on the tray icon and
-// the product state, and the web server restart.
-void OnStartEngine();
-void OnStopEngine();
-void OnRestartWebServer();

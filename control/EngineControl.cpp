@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "app/MessageBoxes.h"
 #include "control/EngineLaunch.h"
 #include "control/Processes.h"
 #include "control/ServiceControl.h"
+#include "win/MessageBoxes.h"
 
 const char kEngineProgramName[] = "Brimvault.exe";
 

@@ -1,7 +1,7 @@
 #include "control/ServiceControl.h"
 
-#include "app/ProductState.h"
 #include "control/ServiceErrors.h"
+#include "core/ProductState.h"
 #include "win/Handles.h"
 
 namespace {

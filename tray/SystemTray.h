@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/Locks.h"
+#include "win/Locks.h"
 #include "win/Window.h"
 
 class CMsgWnd;

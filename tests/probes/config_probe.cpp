@@ -4,8 +4,8 @@
 // unit tests run copies of this program where and as they need them.
 #include <cstdio>
 
-#include "app/ProductState.h"
 #include "config/Platform.h"
+#include "core/ProductState.h"
 
 int main() {
     const bool detected = DetectPlatform();

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/ProductState.h"
 #include "config/Branding.h"
 #include "config/ConsoleConfig.h"
 #include "config/ProductConfig.h"
+#include "core/ProductState.h"
 #include "tests/unit/config_test_support.h"
 
 namespace {

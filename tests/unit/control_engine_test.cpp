@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ProductState.h"
 #include "control/EngineCommands.h"
 #include "control/EngineControl.h"
 #include "control/EngineLaunch.h"
 #include "control/ServiceControl.h"
 #include "control_support.h"
+#include "core/ProductState.h"
 
 namespace {
 

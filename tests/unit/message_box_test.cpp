@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/MessageBoxes.h"
 #include "tests/unit/TestWindows.h"
+#include "win/MessageBoxes.h"
 
 namespace {
 

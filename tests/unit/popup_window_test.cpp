@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "alerts/MsgWnd.h"
-#include "app/ProductState.h"
+#include "core/ProductState.h"
 #include "tests/unit/TestWindows.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/MessageBoxes.h"
+#include "win/MessageBoxes.h"
 
 namespace {
 

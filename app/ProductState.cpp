@@ -1,3 +1,0 @@
-#include "app/ProductState.h"
-
-ProductState productState;

@@ -1,0 +1,3 @@
+#include "core/ProductState.h"
+
+ProductState productState;
