@@ -45,11 +45,12 @@ bv_choose_arch() {
 }
 
 # Set-up and both builds: the 32-bit program is always built, whichever
-# build this machine runs.
+# build this machine runs. BV_ONLY_RUNNABLE=1 skips the build that cannot run
+# here, for quick rounds while working; CI never sets it.
 bv_prepare() {
   bv_setup
   bv_choose_arch
-  bv_build i686
+  if [ "$BV_ARCH" = i686 ] || [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then bv_build i686; fi
   [ "$BV_ARCH" = i686 ] || bv_build "$BV_ARCH"
 }
 
