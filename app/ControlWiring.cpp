@@ -8,6 +8,7 @@
 #include "core/ProductState.h"
 #include "tray/SystemTray.h"
 #include "win/MessageBoxes.h"
+#include "win/Shutdown.h"
 
 namespace {
 
@@ -40,32 +41,31 @@ public:
         if (answer == IDNO) return WatchdogAnswer::No;
         return WatchdogAnswer::TimedOut;
     }
-    void Wait(unsigned milliseconds) override { Sleep(milliseconds); }
+    bool Wait(unsigned milliseconds) override { return win::SleepUnlessShutdown(milliseconds); }
 };
+
+WatchdogFlags ProductWatchdogFlags() {
+    return WatchdogFlags{productState.watchdogArmed, productState.watchdogHeldByStop};
+}
 
 }  // namespace
 
 void RunTrayStartCommand() {
     TrayCommandHost host;
-    RunStartCommand(host, productState.productName, productState.watchdogArmed);
+    RunStartCommand(host, productState.productName, ProductWatchdogFlags());
 }
 
 void RunTrayStopCommand() {
     TrayCommandHost host;
-    RunStopCommand(host, productState.productName, productState.watchdogArmed);
+    RunStopCommand(host, productState.productName, ProductWatchdogFlags());
 }
 
 void RunTrayWebServerRestart() { RestartWebServerAt(CurrentEngineSite()); }
 
 DWORD WINAPI WatchdogThreadProc(LPVOID) {
     TrayWatchdogHost host;
-    bool firstPass = true;  // a missing engine at start-up is restarted without asking
-    for (;;) RunWatchdogPass(host, productState.watchdogArmed, firstPass, productState.productName);
+    RunWatchdog(host, ProductWatchdogFlags(), productState.productName);
+    return 0;
 }
 
-bool StartWatchdogThread() {
-    HANDLE thread = CreateThread(nullptr, 0, WatchdogThreadProc, nullptr, 0, nullptr);
-    if (thread == nullptr) return false;
-    CloseHandle(thread);
-    return true;
-}
+bool StartWatchdogThread() { return win::StartWorkerThread(WatchdogThreadProc, nullptr); }

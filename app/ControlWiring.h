@@ -10,7 +10,8 @@ void RunTrayStartCommand();
 void RunTrayStopCommand();
 void RunTrayWebServerRestart();
 
-// The watchdog's thread body; the argument is not used and it never returns.
+// The watchdog's thread body; the argument is not used. It returns once the
+// program begins to end.
 DWORD WINAPI WatchdogThreadProc(LPVOID);
 
 // Starts the watchdog's thread detached; false when it could not be made.

@@ -1,7 +1,5 @@
 #include "app/TrayApp.h"
 
-#include <cstdlib>
-
 #include "alerts/MsgWnd.h"
 #include "app/ControlWiring.h"
 #include "config/Branding.h"
@@ -12,13 +10,18 @@
 #include "control/EngineControl.h"
 #include "control/Processes.h"
 #include "control/ServiceControl.h"
+#include "control/SingleInstance.h"
 #include "control/UpdateGuard.h"
 #include "core/ProductState.h"
 #include "res/resource.h"
-#include "tray/MenuRules.h"
+#include "tray/MenuCommand.h"
 #include "tray/SystemTray.h"
+#include "win/Shutdown.h"
 
 namespace {
+
+// How long the end of the program waits for its worker threads.
+constexpr DWORD kWorkerStopTimeoutMs = 500;
 
 // The frame's command map. About passes through to the application object.
 const win::CommandBinding<CMainFrame> kCommands[] = {
@@ -53,8 +56,8 @@ CMainFrame::CMainFrame() {
     productState.consolePort = "6060";
     ReadConfiguration();
     productState.serviceInstalled = EngineServiceExists();
-    // One tray per desktop: a second copy leaves before it makes any window.
-    if (IsOtherInstanceRunning(GetOwnExeName())) std::exit(0);
+    // One tray per session: a second copy leaves before it makes any window.
+    if (TakeSingleInstanceLock(GetOwnExeName()) == SingleInstanceOutcome::AnotherCopyHolds) ExitProcess(0);
     productState.alertsEnabled = ReadAlertsSetting();
     productState.watchdogArmed = true;
     if (CheckInterruptedUpdate()) productState.watchdogArmed = false;
@@ -95,12 +98,7 @@ void CMainFrame::OnStopEngine() { RunTrayStopCommand(); }
 
 void CMainFrame::OnRestartWebServer() { RunTrayWebServerRestart(); }
 
-void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) {
-    MenuEntryState entry;
-    if (!DecideMenuEntry(state.Id(), FactsFor(state.Id()), entry)) return;
-    state.SetText(entry.label);
-    state.Enable(entry.enabled);
-}
+void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) { UpdateTrayMenuCommand(state, FactsFor(state.Id())); }
 
 bool CMainFrame::UpdateCommand(UINT id, win::CmdUI &state) {
     return win::UpdateFromMap(this, kCommands, id, state);
@@ -109,6 +107,14 @@ bool CMainFrame::UpdateCommand(UINT id, win::CmdUI &state) {
 bool CMainFrame::ExecuteCommand(UINT id) { return win::ExecuteFromMap(this, kCommands, id); }
 
 CTrayApp::CTrayApp() : win::App(IDS_APP_TITLE) {}
+
+int CTrayApp::ExitInstance(int loopCode) {
+    // The threads wait on the end signal; one still busy (a box the user has
+    // not answered) is cut off when the process ends.
+    win::StopWorkerThreads(kWorkerStopTimeoutMs);
+    trayIcon.RemoveFromTray();
+    return loopCode;
+}
 
 bool CTrayApp::InitInstance() {
     auto *frame = new CMainFrame;  // lives until the process ends

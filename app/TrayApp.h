@@ -28,4 +28,6 @@ class CTrayApp : public win::App {
 public:
     CTrayApp();
     bool InitInstance() override;
+    // Stops the worker threads and takes the icon out.
+    int ExitInstance(int loopCode) override;
 };

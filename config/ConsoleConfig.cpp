@@ -30,15 +30,15 @@ ReadOutcome ReadLines(const std::string &path, const std::function<bool(const st
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr)) return ReadOutcome::kUnreadable;
-        if (got == 0) {
-            splitter.Finish(lines);
-        } else {
-            splitter.Feed(std::string(buffer, got), lines);
-        }
+        if (got > 0) splitter.Feed(std::string(buffer, got), lines);
+        // The line in progress when the text ends (at the file's end or at a
+        // Ctrl-Z) counts like any other.
+        const bool last = got == 0 || splitter.Ended();
+        if (last) splitter.Finish(lines);
         for (const std::string &line : lines)
             if (!onLine(line)) return ReadOutcome::kRead;
         lines.clear();
-        if (got == 0 || splitter.Ended()) break;
+        if (last) break;
     }
     return ReadOutcome::kRead;
 }

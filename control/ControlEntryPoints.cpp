@@ -20,10 +20,6 @@ EngineSite CurrentEngineSite() {
     return site;
 }
 
-bool IsOtherInstanceRunning(const std::string &exeName) {
-    return IsOtherInstanceRunning(exeName, IsWindows9xFamily());
-}
-
 bool IsProcessRunning(const std::string &exeName, int count) {
     return IsProcessRunning(exeName, count, IsWindows9xFamily());
 }

@@ -8,21 +8,22 @@ std::string StopQuestionText(const std::string &productName) {
            " anyway?";
 }
 
-void RunStartCommand(EngineCommandHost &host, const std::string &productName,
-                     std::atomic<bool> &watchdogArmed) {
+void RunStartCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog) {
     host.SetTip("Starting " + productName + " ...");
     host.StartEngine();
     host.SetTip(productName + " started.");
     host.SetIcon(IDI_TRAY_RUNNING);
-    watchdogArmed = true;
+    watchdog.heldByStop = false;
+    watchdog.armed = true;
 }
 
-void RunStopCommand(EngineCommandHost &host, const std::string &productName,
-                    std::atomic<bool> &watchdogArmed) {
+void RunStopCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog) {
     if (!host.ConfirmStop(StopQuestionText(productName))) return;
     host.SetTip("Stopping " + productName + " ...");
     host.StopEngine();
     host.SetTip(productName + " stopped.");
     host.SetIcon(IDI_TRAY_STOPPED);
-    watchdogArmed = false;
+    // Held first, so the watchdog never sees it disarmed and not held.
+    watchdog.heldByStop = true;
+    watchdog.armed = false;
 }

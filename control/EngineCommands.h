@@ -7,6 +7,8 @@
 #include <atomic>
 #include <string>
 
+#include "control/Watchdog.h"
+
 class EngineCommandHost {
 public:
     virtual ~EngineCommandHost() = default;
@@ -23,11 +25,9 @@ std::string StopQuestionText(const std::string &productName);
 
 // Start command: tip, start, "started" tip and running icon whatever the start
 // found, then the watchdog is armed (only now, so it cannot restart an engine
-// that is still being started).
-void RunStartCommand(EngineCommandHost &host, const std::string &productName,
-                     std::atomic<bool> &watchdogArmed);
+// that is still being started) and any hold of an earlier stop is lifted.
+void RunStartCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog);
 
 // Stop command: asks first; a No changes nothing. The watchdog is disarmed
-// after the stop was requested.
-void RunStopCommand(EngineCommandHost &host, const std::string &productName,
-                    std::atomic<bool> &watchdogArmed);
+// after the stop was requested, and held until it has seen the engine gone.
+void RunStopCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog);

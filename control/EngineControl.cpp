@@ -5,11 +5,21 @@
 #include "control/EngineLaunch.h"
 #include "control/Processes.h"
 #include "control/ServiceControl.h"
+#include "win/Locks.h"
 #include "win/MessageBoxes.h"
 
 const char kEngineProgramName[] = "Brimvault.exe";
 
 namespace {
+
+// Serialises the engine's start and stop: the user-interface thread and the
+// watchdog both start it, and the is-running test and the launch must be one
+// step, or overlapping starts launch two engines. Never destroyed: the
+// watchdog may still use it while the program ends.
+CriticalSectionLock &EngineLock() {
+    static CriticalSectionLock *lock = new CriticalSectionLock;
+    return *lock;
+}
 
 // The program route serves where there is no service manager or no service.
 bool UsesProgramRoute(const EngineSite &site) { return site.win9xFamily || !site.serviceInstalled; }
@@ -19,18 +29,9 @@ LaunchVerdict LaunchEngineProgram(const EngineSite &site) {
     return JudgeEngineLaunch(result, site.productName, site.home);
 }
 
-}  // namespace
-
-std::string RunWebServerCommandAt(const std::string &home, const std::string &serverName,
-                                  const std::string &verb) {
-    std::string commandLine = WebServerCommandLine(home, serverName, verb);
-    WinExec(commandLine.c_str(), SW_HIDE);
-    return commandLine;
-}
-
-bool StartEngineAt(const EngineSite &site) {
-    bool failed = false;
-    std::string errorText;
+// The start itself; the caller shows a failure.
+void StartEngineLocked(const EngineSite &site, bool &failed, std::string &errorText) {
+    ScopedLock hold(&EngineLock());
     if (UsesProgramRoute(site)) {
         if (!IsProcessRunning(kEngineProgramName, 1, site.win9xFamily)) {
             LaunchVerdict verdict = LaunchEngineProgram(site);
@@ -50,12 +51,30 @@ bool StartEngineAt(const EngineSite &site) {
         std::string scratch;
         StartNamedService(site.webServerName, scratch);
     }
+}
+
+}  // namespace
+
+std::string RunWebServerCommandAt(const std::string &home, const std::string &serverName,
+                                  const std::string &verb) {
+    std::string commandLine = WebServerCommandLine(home, serverName, verb);
+    WinExec(commandLine.c_str(), SW_HIDE);
+    return commandLine;
+}
+
+bool StartEngineAt(const EngineSite &site) {
+    bool failed = false;
+    std::string errorText;
+    StartEngineLocked(site, failed, errorText);
+    // The box is shown outside the lock: a start or stop elsewhere must not
+    // wait for the user.
     if (failed)
         OwnerlessMessageBox(EngineStartFailureText(site.productName, errorText), site.appTitle, MB_OK);
     return !failed;
 }
 
 void StopEngineAt(const EngineSite &site) {
+    ScopedLock hold(&EngineLock());
     if (UsesProgramRoute(site)) {
         KillProcessByName(kEngineProgramName, site.win9xFamily);
         RunWebServerCommandAt(site.home, site.webServerName, "stop");

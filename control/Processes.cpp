@@ -34,10 +34,6 @@ std::vector<std::string> ProcessNames() {
 
 }  // namespace
 
-bool IsOtherInstanceRunning(const std::string &exeName, bool win9xFamily) {
-    return CountNamedProcesses(ProcessNames(), exeName, win9xFamily, 0) >= 2;
-}
-
 bool IsProcessRunning(const std::string &exeName, int count, bool win9xFamily) {
     return NamedProcessCountReached(ProcessNames(), exeName, count, win9xFamily);
 }

@@ -6,14 +6,11 @@
 #include <string>
 
 // The program's own forms: they ask the platform which family this is.
-bool IsOtherInstanceRunning(const std::string &exeName);
 bool IsProcessRunning(const std::string &exeName, int count);
 void KillProcessByName(const std::string &exeName);
 
 // The same with the platform family given, for tests and for callers that
 // already know it.
-// True when two or more processes carry the name (the caller is one of them).
-bool IsOtherInstanceRunning(const std::string &exeName, bool win9xFamily);
 // True as soon as the count-th process with the name is found.
 bool IsProcessRunning(const std::string &exeName, int count, bool win9xFamily);
 // Terminates (exit code 0) the first process with the name that may be opened

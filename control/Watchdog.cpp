@@ -25,13 +25,18 @@ std::vector<WatchdogAction> PlanWatchdogPass(const WatchdogSight &sight) {
                 plan.insert(plan.end(), {A::TipStarting, A::StartEngine, A::TipStarted, A::IconRunning});
                 break;
         }
+    } else if (sight.heldByStop && sight.engineSeen) {
+        // Still shutting down after the user's stop, or never gone: not ours.
     } else if (sight.engineSeen) {
         plan = {A::LookAgain};
         if (sight.secondLook == SecondLook::NotYet) return plan;
-        if (sight.secondLook == SecondLook::Seen) {
+        if (sight.secondLook == SecondLook::Seen && !sight.heldAfterWait) {
             if (!sight.armedAfterWait) plan.push_back(A::StartWebServer);
             plan.push_back(A::Arm);
         }
+        if (sight.secondLook == SecondLook::Gone && sight.heldAfterWait) plan.push_back(A::ReleaseHold);
+    } else if (sight.heldByStop) {
+        plan = {A::ReleaseHold};
     }
     plan.push_back(A::EndPass);
     return plan;
@@ -50,9 +55,13 @@ std::string WatchdogPromptText(const std::string &productName) {
            "If you do not give any input, " + p + " application will automatically re-start in 30 seconds.";
 }
 
-void RunWatchdogPass(WatchdogHost &host, std::atomic<bool> &watchdogArmed, bool &firstPass,
+bool RunWatchdogPass(WatchdogHost &host, WatchdogFlags flags, bool &firstPass,
                      const std::string &productName) {
+    std::atomic<bool> &watchdogArmed = flags.armed;
     WatchdogSight sight;
+    // The hold is read before the engine is looked for, so an absence seen
+    // now is an absence since the stop that set it.
+    sight.heldByStop = flags.heldByStop;
     sight.armed = watchdogArmed;
     sight.engineSeen = host.IsEngineRunning();
     sight.firstPass = firstPass;
@@ -96,18 +105,29 @@ void RunWatchdogPass(WatchdogHost &host, std::atomic<bool> &watchdogArmed, bool 
                 watchdogArmed = false;
                 break;
             case WatchdogAction::LookAgain:
-                host.Wait(kWatchdogConfirmDelayMs);
-                sight.secondLook = host.IsEngineRunning() ? SecondLook::Seen : SecondLook::Gone;
+                if (!host.Wait(kWatchdogConfirmDelayMs)) return false;
+                sight.heldAfterWait = flags.heldByStop;
                 sight.armedAfterWait = watchdogArmed;
+                sight.secondLook = host.IsEngineRunning() ? SecondLook::Seen : SecondLook::Gone;
                 break;
             case WatchdogAction::Arm:
                 watchdogArmed = true;
                 break;
+            case WatchdogAction::ReleaseHold:
+                flags.heldByStop = false;
+                break;
             case WatchdogAction::EndPass:
                 firstPass = false;
-                host.Wait(kWatchdogPassIntervalMs);
+                if (!host.Wait(kWatchdogPassIntervalMs)) return false;
                 break;
         }
         if (WatchdogActionLearns(plan[next])) plan = PlanWatchdogPass(sight);
+    }
+    return true;
+}
+
+void RunWatchdog(WatchdogHost &host, WatchdogFlags flags, const std::string &productName) {
+    bool firstPass = true;  // a missing engine at start-up is restarted without asking
+    while (RunWatchdogPass(host, flags, firstPass, productName)) {
     }
 }

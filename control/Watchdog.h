@@ -1,7 +1,9 @@
 // The watchdog: a pass every ten seconds over the engine's process. While
 // armed it keeps the tip, the icon and the web server in step and restarts a
 // vanished engine (asking first, except on the first pass); while disarmed it
-// re-arms once the engine has been seen twice, ten seconds apart.
+// re-arms once the engine has been seen twice, ten seconds apart. After a stop
+// from the tray it first waits to see the engine gone: a service that takes
+// long to shut down must not be taken for an engine that came back.
 //
 // A pass is decided by PlanWatchdogPass from what it has seen so far. Some
 // sights come only while the pass runs (the user's answer, the second look),
@@ -31,6 +33,8 @@ struct WatchdogSight {
     WatchdogAnswer answer = WatchdogAnswer::NotAsked;
     SecondLook secondLook = SecondLook::NotYet;  // disarmed only
     bool armedAfterWait = false;                 // the flag when the second look was taken
+    bool heldByStop = false;                     // a stop from the tray is not yet followed by an absence
+    bool heldAfterWait = false;                  // the hold when the second look was taken
 };
 
 enum class WatchdogAction {
@@ -46,7 +50,8 @@ enum class WatchdogAction {
     Disarm,
     LookAgain,  // wait 10 s and look for the engine again (learns the second look)
     Arm,
-    EndPass,  // first pass over; sleep 10 s before the next pass
+    ReleaseHold,  // the engine was seen gone since the stop: the two-look rule applies again
+    EndPass,      // first pass over; sleep 10 s before the next pass
 };
 
 std::vector<WatchdogAction> PlanWatchdogPass(const WatchdogSight &sight);
@@ -69,14 +74,25 @@ public:
     virtual void SetIcon(unsigned iconResource) = 0;
     // Shows the restart question; answers Yes, No or TimedOut.
     virtual WatchdogAnswer Ask(const std::string &question) = 0;
-    virtual void Wait(unsigned milliseconds) = 0;
+    // False when the program began to end during the wait.
+    virtual bool Wait(unsigned milliseconds) = 0;
+};
+
+// The flags that the tray's commands and the watchdog share.
+struct WatchdogFlags {
+    std::atomic<bool> &armed;
+    std::atomic<bool> &heldByStop;
 };
 
 // Runs one pass. firstPass is the watchdog's own; the pass clears it at its
 // end (not when the pass was abandoned because the user stopped the engine
-// while the question was being made).
-void RunWatchdogPass(WatchdogHost &host, std::atomic<bool> &watchdogArmed, bool &firstPass,
+// while the question was being made). False when the program began to end
+// during one of its waits: the pass stops there.
+bool RunWatchdogPass(WatchdogHost &host, WatchdogFlags flags, bool &firstPass,
                      const std::string &productName);
+
+// Passes until the program begins to end.
+void RunWatchdog(WatchdogHost &host, WatchdogFlags flags, const std::string &productName);
 
 // The timing of the watchdog.
 constexpr unsigned kWatchdogPassIntervalMs = 10000;

@@ -28,6 +28,9 @@ struct ProductState {
     bool serviceInstalled = true;
     std::atomic<bool> alertsEnabled{true};
     std::atomic<bool> watchdogArmed{false};
+    // Set by a stop from the tray; the watchdog clears it once it has seen
+    // the engine gone, and only then may it re-arm by itself.
+    std::atomic<bool> watchdogHeldByStop{false};
     CAlertChannel *alertChannel = nullptr;  // owned; lives until the process ends
 };
 

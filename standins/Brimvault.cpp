@@ -1,9 +1,12 @@
 // Stands in for the backup engine. Started by the service control manager it
 // runs as that service; started any other way it runs as a plain program.
 // Either way it stays up, blocked on an event, until it is stopped or killed.
+// "--stop-delay-ms N" on its command line makes the service take N ms to
+// shut down after a stop, as an engine ending a backup does.
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,11 +37,19 @@ DWORD WINAPI ControlHandler(DWORD control, DWORD, LPVOID, LPVOID) {
     }
 }
 
+// The value of "--stop-delay-ms N" on the command line, or 0.
+DWORD StopDelayMs() {
+    const char *found = std::strstr(GetCommandLineA(), "--stop-delay-ms ");
+    return found != nullptr ? static_cast<DWORD>(std::strtoul(found + 16, nullptr, 10)) : 0;
+}
+
 void WINAPI ServiceMain(DWORD, LPSTR *) {
     statusHandle = RegisterServiceCtrlHandlerExA("", ControlHandler, nullptr);
     if (statusHandle == nullptr) return;
     ReportStatus(SERVICE_RUNNING);
     WaitForSingleObject(stopEvent, INFINITE);
+    // Still stopping (and still a process) for the time asked.
+    Sleep(StopDelayMs());
     ReportStatus(SERVICE_STOPPED);
 }
 

@@ -57,8 +57,3 @@ std::vector<MenuEntryState> TrayMenuEntries(const MenuFacts &facts) {
     }
     return entries;
 }
-
-bool IsMenuCommandAllowed(unsigned command, const MenuFacts &facts) {
-    MenuEntryState state;
-    return !DecideMenuEntry(command, facts, state) || state.enabled;
-}

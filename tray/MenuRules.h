@@ -24,8 +24,3 @@ bool DecideMenuEntry(unsigned command, const MenuFacts &facts, MenuEntryState &s
 
 // The menu's nine entries in their order, separators included.
 std::vector<MenuEntryState> TrayMenuEntries(const MenuFacts &facts);
-
-// Whether a command may still run when it arrives: its entry's rule is asked
-// again, as the system may have changed since the menu opened. Commands the
-// menu does not hold are not ours to refuse.
-bool IsMenuCommandAllowed(unsigned command, const MenuFacts &facts);

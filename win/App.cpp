@@ -27,7 +27,7 @@ HWND App::MainWindow() const { return mainFrame_ != nullptr ? mainFrame_->Handle
 int App::Run() {
     name_ = LoadResourceString(nameResource_);
     if (!InitInstance()) return 0;
-    return RunMessageLoop();
+    return ExitInstance(RunMessageLoop());
 }
 
 int App::RunMessageLoop() {

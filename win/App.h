@@ -26,7 +26,11 @@ public:
     // False ends the program before the message loop.
     virtual bool InitInstance() = 0;
 
-    // Runs InitInstance and then the message loop; returns the exit code.
+    // Runs after the message loop has ended; returns the exit code.
+    virtual int ExitInstance(int loopCode) { return loopCode; }
+
+    // Runs InitInstance, the message loop and ExitInstance; returns the exit
+    // code.
     int Run();
     // The message loop alone: until WM_QUIT.
     int RunMessageLoop();

@@ -4,9 +4,18 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 
 namespace win {
+
+// The size of the menu item record that every supported version accepts.
+constexpr UINT kLegacyMenuItemInfoSize = static_cast<UINT>(offsetof(MENUITEMINFOA, hbmpItem));
+
+// The record that sets a menu entry's label: the older size with MIIM_TYPE
+// and MFT_STRING, as Windows 95 and NT 4.0 reject MIIM_STRING and the larger
+// record. text must outlive the record.
+MENUITEMINFOA MenuLabelRecord(const std::string &text);
 
 // The state of one command as its update handler decides it. Made for a menu
 // entry, it writes the label and the enabled state into the menu; made

@@ -17,8 +17,8 @@ bool FrameWnd::LoadFrame(UINT resourceSet, DWORD style, HWND parent) {
     accelerators_ = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(resourceSet));
     std::string title = LoadResourceString(resourceSet);
     HMENU menu = LoadMenuA(instance, MAKEINTRESOURCEA(resourceSet));
-    if (!Create(className.c_str(), title.c_str(), style, 0, {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0}, parent,
-                menu)) {
+    if (!Create(className.c_str(), title.c_str(), style, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                CW_USEDEFAULT, parent, menu)) {
         if (menu != nullptr) DestroyMenu(menu);
         return false;
     }

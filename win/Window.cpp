@@ -43,15 +43,21 @@ bool Window::RegisterWindowClass(const char *className, UINT classStyle, HICON i
 
 bool Window::Create(const char *className, const char *title, DWORD style, DWORD exStyle, const RECT &rect,
                     HWND parent, HMENU menu) {
+    return Create(className, title, style, exStyle, rect.left, rect.top, rect.right - rect.left,
+                  rect.bottom - rect.top, parent, menu);
+}
+
+bool Window::Create(const char *className, const char *title, DWORD style, DWORD exStyle, int x, int y,
+                    int cx, int cy, HWND parent, HMENU menu) {
     CREATESTRUCTA cs = {};
     cs.lpszClass = className;
     cs.lpszName = title;
     cs.style = static_cast<LONG>(style);
     cs.dwExStyle = exStyle;
-    cs.x = rect.left;
-    cs.y = rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.cy = rect.bottom - rect.top;
+    cs.x = x;
+    cs.y = y;
+    cs.cx = cx;
+    cs.cy = cy;
     cs.hwndParent = parent;
     cs.hMenu = menu;
     cs.hInstance = ResourceInstance();

@@ -57,6 +57,9 @@ public:
     // Creates the window; PreCreateWindow may change any parameter first.
     bool Create(const char *className, const char *title, DWORD style, DWORD exStyle, const RECT &rect,
                 HWND parent, HMENU menu);
+    // The same by position and size, which may be CW_USEDEFAULT.
+    bool Create(const char *className, const char *title, DWORD style, DWORD exStyle, int x, int y, int cx,
+                int cy, HWND parent, HMENU menu);
     bool Destroy();
 
 protected:

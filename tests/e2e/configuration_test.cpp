@@ -21,8 +21,8 @@ TEST(ConfigurationTest, BrandingNamesTheProductAndColoursThePopup) {
     Process tray = StartTray(installation);
     HWND popup = WaitForWindowOf(tray.Id(), "BrimvaultPopup", "", kStartTimeout);
     ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(
-        WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; }, kStartTimeout));
+    ASSERT_TRUE(WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; },
+                        kStartTimeout));
     PopupState state = ReadPopup(popup);
     EXPECT_EQ(state.text, "\nAcme web server started. Starting Acme application now ...");
 

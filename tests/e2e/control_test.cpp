@@ -32,6 +32,12 @@ std::string ApacheLog(const Installation &installation) {
     return ReadTextFile(installation.Home() + "\\apache\\Apache.log");
 }
 
+size_t CountOccurrences(const std::string &text, const std::string &part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 }  // namespace
 
 TEST(ControlTest, SecondCopyEndsWithCodeZeroAndTheFirstGoesOn) {
@@ -43,6 +49,79 @@ TEST(ControlTest, SecondCopyEndsWithCodeZeroAndTheFirstGoesOn) {
     ASSERT_TRUE(second.WaitForExit(15000, &code));
     EXPECT_EQ(code, 0u);
     EXPECT_FALSE(first.WaitForExit(0));
+}
+
+TEST(ControlTest, TwoCopiesStartedTogetherLeaveExactlyOne) {
+    Installation installation("Brimvault");
+    // As a Run key and a Startup-folder shortcut do at logon.
+    Process copies[2] = {StartTray(installation), StartTray(installation)};
+    ASSERT_TRUE(copies[0].Started() && copies[1].Started());
+    ASSERT_TRUE(WaitFor([&] { return copies[0].WaitForExit(0) || copies[1].WaitForExit(0); }, kStartTimeout))
+        << "neither copy ended";
+    const int ended = copies[0].WaitForExit(0) ? 0 : 1;
+    DWORD code = 0xdeadbeef;
+    ASSERT_TRUE(copies[ended].WaitForExit(0, &code));
+    EXPECT_EQ(code, 0u);
+    const Process &survivor = copies[1 - ended];
+    EXPECT_NE(WaitForWindowOf(survivor.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr);
+    EXPECT_FALSE(survivor.WaitForExit(2000)) << "the other copy must go on";
+}
+
+TEST(ControlTest, CloseEndsTheTrayCleanlyWhileTheWatchdogIsBusy) {
+    NoEngineAround clean;
+    Installation installation("Brimvault");
+    ASSERT_TRUE(InstallStandIns(installation));
+    Process tray = StartTray(installation);
+    HWND frame = WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", kStartTimeout);
+    ASSERT_NE(frame, nullptr);
+    // The watchdog's first pass brings the engine up; once it is gone the
+    // next pass stops in its restart question.
+    ASSERT_TRUE(WaitFor(EngineRuns, 30000));
+    KillProcesses(kEngine);
+    ASSERT_TRUE(WaitForMessageBox(tray.Id(), 25000, nullptr));
+
+    ASSERT_TRUE(PostMessageA(frame, WM_CLOSE, 0, 0));
+    DWORD code = 0xdeadbeef;
+    ASSERT_TRUE(tray.WaitForExit(3000, &code)) << "the tray did not end";
+    EXPECT_EQ(code, 0u) << "a crash ends with an exception code";
+    Sleep(1000);
+    EXPECT_FALSE(EngineRuns()) << "the unanswered question must not restart the engine after the end";
+}
+
+// The engine as a service that takes 25 s to shut down, as while a backup is
+// being ended. After a stop from the tray the watchdog must not take it for
+// an engine that came back, re-arm, and then restart it.
+TEST(ControlTest, SlowServiceStopIsNotUndoneByTheWatchdog) {
+    NoEngineAround clean;
+    Installation installation("Brimvault");
+    ASSERT_TRUE(InstallStandIns(installation));
+    TestService engine("Brimvault", installation.Home() + "\\bin\\Brimvault.exe", "--stop-delay-ms 25000");
+    ASSERT_TRUE(engine.Installed());
+    Process tray = StartTray(installation);
+    HWND frame = WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", kStartTimeout);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return engine.State() == SERVICE_RUNNING; }, 30000))
+        << "the watchdog's first pass starts the service";
+
+    ASSERT_TRUE(PostCommand(frame, 32772));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(tray.Id(), 5000, &box));
+    ASSERT_TRUE(PressButton(box, IDYES));
+    ASSERT_TRUE(WaitFor([&] { return engine.State() == SERVICE_STOP_PENDING; }, 5000));
+
+    const DWORD stopped = GetTickCount();
+    bool asked = false;
+    bool restarted = false;
+    bool wentDown = false;
+    while (GetTickCount() - stopped < 60000) {
+        asked = asked || !FindMessageBoxes(tray.Id()).empty();
+        wentDown = wentDown || engine.State() == SERVICE_STOPPED;
+        restarted = restarted || (wentDown && engine.State() != SERVICE_STOPPED);
+        Sleep(250);
+    }
+    EXPECT_TRUE(wentDown) << "the service never finished stopping";
+    EXPECT_FALSE(asked) << "the watchdog asked to restart an engine the user stopped";
+    EXPECT_FALSE(restarted) << "the watchdog restarted an engine the user stopped";
 }
 
 TEST(ControlTest, RunningInstallerNamedInTheProgressFileEndsTheTray) {
@@ -79,6 +158,8 @@ TEST(ControlTest, StartAndStopFromTheMenu) {
     ASSERT_TRUE(PostCommand(frame, 32771));
     Sleep(2000);
     EXPECT_EQ(CountProcesses(kEngine), 1);
+    // A start that ran would have asked the web server to start once more.
+    EXPECT_EQ(CountOccurrences(ApacheLog(installation), start), 1u) << ApacheLog(installation);
 
     // Asked first; No changes nothing.
     ASSERT_TRUE(PostCommand(frame, 32772));
@@ -180,9 +261,10 @@ TEST(ControlTest, MissingEngineProgramIsReportedInABox) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(tray.Id(), kStartTimeout, &box));
     EXPECT_EQ(box.caption, "") << "no branding file: no title";
-    EXPECT_EQ(box.text,
-              "Error in starting Brimvault from Tray. File not found. Please check <Home>\\bin\\Brimvault.exe file "
-              "exists.");
+    EXPECT_EQ(
+        box.text,
+        "Error in starting Brimvault from Tray. File not found. Please check <Home>\\bin\\Brimvault.exe file "
+        "exists.");
     EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
     ASSERT_TRUE(PressButton(box, IDOK));
     EXPECT_TRUE(WaitFor([&] { return FindMessageBoxes(tray.Id()).empty(); }, 5000));

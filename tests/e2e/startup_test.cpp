@@ -68,7 +68,8 @@ TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
     // notice comes in sideways from the right edge.
     RECT area = WorkArea();
     ASSERT_TRUE(t.WaitForNotice());
-    ASSERT_TRUE(WaitFor([&] { return Width(ReadPopup(t.popup).rect) >= 198; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Width(ReadPopup(t.popup).rect) >= 198; }, 5000, 5));
+    const DWORD extended = GetTickCount();
     PopupState full = ReadPopup(t.popup);
     EXPECT_TRUE(full.visible);
     EXPECT_EQ(full.text, kNotice);
@@ -88,7 +89,11 @@ TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
     EXPECT_EQ(shot.Pixel(r.left + 100, r.bottom - 1), red) << "frame, lower edge";
 
     // It holds for five seconds, then slides back.
-    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 12000));
+    ASSERT_TRUE(WaitFor([&] { return Width(ReadPopup(t.popup).rect) < 198; }, 12000, 5));
+    const DWORD held = GetTickCount() - extended;
+    EXPECT_GE(held, 4700u);
+    EXPECT_LE(held, 6500u);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 5000));
 }
 
 TEST(StartupTest, ClickOnThePopupHidesItAtOnce) {

@@ -140,6 +140,72 @@ inline std::uint32_t Rgb(int r, int g, int b) {
            static_cast<std::uint32_t>(b & 0xFF);
 }
 
+// A service of the test's own (a stand-in registered with the service
+// manager, demand start); stopped and removed when this is destroyed. One of
+// the same name left over from an interrupted run is removed first.
+class TestService {
+public:
+    // program is the binary path's program, quoted here; arguments follow it.
+    TestService(const std::string &name, const std::string &program, const std::string &arguments = "")
+        : name_(name) {
+        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        if (manager_ == nullptr) return;
+        Remove();
+        std::string binaryPath = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
+        service_ = CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                  binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~TestService() {
+        if (service_ != nullptr) {
+            StopAndWait();
+            DeleteService(service_);
+            CloseServiceHandle(service_);
+        }
+        if (manager_ != nullptr) CloseServiceHandle(manager_);
+    }
+    TestService(const TestService &) = delete;
+    TestService &operator=(const TestService &) = delete;
+
+    bool Installed() const { return service_ != nullptr; }
+    SC_HANDLE Handle() const { return service_; }
+
+    DWORD State() const {
+        SERVICE_STATUS status = {};
+        if (!QueryServiceStatus(service_, &status)) return 0;
+        return status.dwCurrentState;
+    }
+    bool WaitForState(DWORD state) const {
+        return WaitFor([&] { return State() == state; }, 15000);
+    }
+    bool StopAndWait() {
+        SERVICE_STATUS status = {};
+        ControlService(service_, SERVICE_CONTROL_STOP, &status);
+        return WaitForState(SERVICE_STOPPED);
+    }
+    bool SetStartType(DWORD startType) {
+        return ChangeServiceConfigA(service_, SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
+    }
+
+private:
+    // A service of this name left over from an earlier, interrupted run.
+    void Remove() {
+        SC_HANDLE old = OpenServiceA(manager_, name_.c_str(), SERVICE_ALL_ACCESS);
+        if (old == nullptr) return;
+        SERVICE_STATUS status = {};
+        ControlService(old, SERVICE_CONTROL_STOP, &status);
+        WaitFor([&] { return QueryServiceStatus(old, &status) && status.dwCurrentState == SERVICE_STOPPED; },
+                15000);
+        DeleteService(old);
+        CloseServiceHandle(old);
+    }
+
+    std::string name_;
+    SC_HANDLE manager_ = nullptr;
+    SC_HANDLE service_ = nullptr;
+};
+
 // Runs a Unix shell command and waits for it; true when it exited with 0.
 bool RunUnix(const std::string &shellCommand, DWORD timeoutMs = 60000);
 

@@ -64,6 +64,8 @@ TEST(ConfigConsoleFileTest, ReadsConsoleSettings) {
         {"duplicates take the last", "webconsoleport=1\r\nwebconsoleport=2\r\n", "2", "http", "6061"},
         {"upper-case value taken as written", "browserprotocol=HTTPS\r\n", "6060", "HTTPS", "6061"},
         {"lone CR stays in the value", "webconsoleport=80\r80\r\n", "80\r80", "http", "6061"},
+        {"Ctrl-Z ends the text, the line before it counts",
+         "HTTPSPort=1\r\nwebconsoleport=8080\x1aHTTPSPort=9", "8080", "http", "1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +120,8 @@ TEST(ConfigConsoleFileTest, ReadsAlertsSwitch) {
         {"one then zero", "IPCAlerts=1\r\nIPCAlerts=0\r\n", false},
         {"zero then one", "IPCAlerts=0\r\nIPCAlerts=1\r\n", false},
         {"zero last without line end", "webconsoleport=6060\r\nIPCAlerts=0", false},
+        {"zero last before Ctrl-Z", "webconsoleport=8080\r\nIPCAlerts=0\x1a", false},
+        {"nothing after Ctrl-Z is read", "IPCAlerts=1\r\n\x1aIPCAlerts=0\r\n", true},
         {"LF file", "a=b\nIPCAlerts=0\n", false},
         {"blank in key", "IPCAlerts =0\r\n", true},
         {"other case", "ipcalerts=0\r\n", true},
@@ -166,6 +170,8 @@ TEST(ConfigConsoleFileTest, RewriteKeepsEveryOtherLine) {
          "IPCAlerts =0\r\nipcalerts=0\r\nIPCAlerts=0\r\n"},
         {"long line kept", std::string(20000, 'k') + "=v\r\n", true,
          std::string(20000, 'k') + "=v\r\nIPCAlerts=1\r\n"},
+        {"line before Ctrl-Z kept, text after it dropped", "IPCAlerts=1\r\nHTTPSPort=7443\x1ajunk\r\n", false,
+         "HTTPSPort=7443\r\nIPCAlerts=0\r\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

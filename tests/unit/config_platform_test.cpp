@@ -338,19 +338,32 @@ TEST(ConfigBrowserTest, FindsDefaultBrowserInRegistry) {
     }
 }
 
-// The real lookup reads HKEY_LOCAL_MACHINE; the prefix registers its own
-// browser there.
+// The real lookup reads HKEY_LOCAL_MACHINE: a command of the test's own is
+// put there for the moment, and the prefix's own put back.
 TEST(ConfigBrowserTest, ReadsLocalMachine) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kHttp, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
-    char raw[1024] = {};
-    DWORD size = sizeof(raw) - 1;
-    RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE *>(raw), &size);
-    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kHttp, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    BYTE saved[2048] = {};
+    DWORD savedSize = sizeof(saved);
+    DWORD savedType = REG_NONE;
+    const bool hadValue =
+        RegQueryValueExA(key, nullptr, nullptr, &savedType, saved, &savedSize) == ERROR_SUCCESS;
+    const char command[] = "\"C:\\Program Files\\Test Browser\\Browser.exe\" -url \"%1\"";
+    ASSERT_EQ(
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(command), sizeof(command)),
+        ERROR_SUCCESS);
 
     const std::string browser = FindDefaultBrowser();
-    EXPECT_EQ(browser, BrowserPathFromCommand(raw));
-    EXPECT_TRUE(FileExists(browser)) << raw;
+
+    if (hadValue) {
+        RegSetValueExA(key, nullptr, 0, savedType, saved, savedSize);
+    } else {
+        RegDeleteValueA(key, nullptr);
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(browser, "c:\\program files\\test browser\\browser.exe");
 }
 
 }  // namespace

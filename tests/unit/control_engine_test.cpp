@@ -248,13 +248,53 @@ TEST_F(EngineServiceTest, EngineServiceGoneSinceStartupFallsBackToTheProgram) {
     EXPECT_EQ(unexpected.Join(), "");
 }
 
-// The command handlers' order of what the user sees and of the watchdog flag.
+TEST_F(EngineTest, OverlappingStartsLaunchOneEngine) {
+    ScratchHome home("C:\\bv-overlap-test");
+    const EngineSite site = ProgramSite(home.Path());
+    BoxAnswerer unexpected;
+    // The menu's start and the watchdog's restart may meet: each tests for a
+    // running engine and launches one when it sees none.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<HANDLE> starters;
+        HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        struct Start {
+            HANDLE go;
+            const EngineSite *site;
+        } start{go, &site};
+        for (int i = 0; i < 4; ++i) {
+            starters.push_back(CreateThread(
+                nullptr, 0,
+                [](LPVOID p) -> DWORD {
+                    auto *s = static_cast<Start *>(p);
+                    WaitForSingleObject(s->go, INFINITE);
+                    return StartEngineAt(*s->site) ? 0 : 1;
+                },
+                &start, 0, nullptr));
+        }
+        SetEvent(go);
+        WaitForMultipleObjects(static_cast<DWORD>(starters.size()), starters.data(), TRUE, 30000);
+        for (HANDLE h : starters) CloseHandle(h);
+        CloseHandle(go);
+        Sleep(500);  // a second launch would show up by now
+        EXPECT_EQ(controltest::CountProcessesNamed(kEngine), 1);
+        controltest::EndAllNamed(kEngine);
+    }
+    EXPECT_EQ(unexpected.Join(), "");
+}
+
+// The command handlers' order of what the user sees and of the watchdog flags,
+// recorded at the moment of each step.
 class RecordingHost : public EngineCommandHost {
 public:
+    RecordingHost(std::atomic<bool> &armed, std::atomic<bool> &held) : armed_(armed), held_(held) {}
     void SetTip(const std::string &text) override { calls.push_back("tip " + text); }
     void SetIcon(unsigned icon) override { calls.push_back("icon " + std::to_string(icon)); }
-    void StartEngine() override { calls.push_back("start"); }
-    void StopEngine() override { calls.push_back("stop"); }
+    void StartEngine() override { calls.push_back("start" + Flags()); }
+    void StopEngine() override { calls.push_back("stop" + Flags()); }
+    std::string Flags() const {
+        return std::string(armed_ ? " armed" : " disarmed") + (held_ ? " held" : "");
+    }
     bool ConfirmStop(const std::string &question) override {
         calls.push_back("ask");
         this->question = question;
@@ -263,21 +303,29 @@ public:
     bool agree = true;
     std::string question;
     std::vector<std::string> calls;
+
+private:
+    std::atomic<bool> &armed_;
+    std::atomic<bool> &held_;
 };
 
 TEST(EngineCommandsTest, StartAndStopShowProgressThenSetTheWatchdog) {
+    // As after an earlier stop: disarmed and held.
     std::atomic<bool> armed{false};
-    RecordingHost host;
-    RunStartCommand(host, "Acme", armed);
-    EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"tip Starting Acme ...", "start", "tip Acme started.", "icon 130"}));
+    std::atomic<bool> held{true};
+    RecordingHost host(armed, held);
+    RunStartCommand(host, "Acme", {armed, held});
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"tip Starting Acme ...", "start disarmed held",
+                                                    "tip Acme started.", "icon 130"}));
     EXPECT_TRUE(armed);
+    EXPECT_FALSE(held);
 
     host.calls.clear();
-    RunStopCommand(host, "Acme", armed);
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"ask", "tip Stopping Acme ...", "stop",
+    RunStopCommand(host, "Acme", {armed, held});
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"ask", "tip Stopping Acme ...", "stop armed",
                                                     "tip Acme stopped.", "icon 131"}));
     EXPECT_FALSE(armed);
+    EXPECT_TRUE(held);
     EXPECT_EQ(host.question,
               "Are you sure you want to stop Acme application?\nThis will Stop all your backup operations.\n"
               "Do you want to STOP Acme anyway?");
@@ -285,11 +333,13 @@ TEST(EngineCommandsTest, StartAndStopShowProgressThenSetTheWatchdog) {
 
 TEST(EngineCommandsTest, StopAnsweredNoChangesNothing) {
     std::atomic<bool> armed{true};
-    RecordingHost host;
+    std::atomic<bool> held{false};
+    RecordingHost host(armed, held);
     host.agree = false;
-    RunStopCommand(host, "Acme", armed);
+    RunStopCommand(host, "Acme", {armed, held});
     EXPECT_EQ(host.calls, std::vector<std::string>{"ask"});
     EXPECT_TRUE(armed);
+    EXPECT_FALSE(held);
 }
 
 }  // namespace

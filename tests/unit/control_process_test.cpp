@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/Processes.h"
+#include "control/SingleInstance.h"
 #include "control_support.h"
 
 namespace {
@@ -48,29 +49,28 @@ TEST_F(ProcessTest, CountsFollowTheRunningCopies) {
         int count;
         bool running;
     };
-    auto check = [](const Expect(&cases)[4], bool otherInstance) {
+    auto check = [](const Expect(&cases)[4]) {
         for (const Expect &c : cases) {
             SCOPED_TRACE(std::string(c.name) + " N=" + std::to_string(c.count));
             EXPECT_EQ(IsProcessRunning(c.name, c.count, false), c.running);
         }
-        EXPECT_EQ(IsOtherInstanceRunning(kProbe, false), otherInstance);
     };
 
     const Expect none[] = {
         {kProbe, 1, false}, {"bvprocessprobe.EXE", 1, false}, {kProbe, 2, false}, {kProbe, 0, false}};
-    check(none, false);
+    check(none);
 
     auto first = Spawn();
     const Expect one[] = {
         {kProbe, 1, true}, {"bvprocessprobe.EXE", 1, true}, {kProbe, 2, false}, {kProbe, 0, false}};
-    check(one, false);
+    check(one);
     EXPECT_FALSE(IsProcessRunning("BvProcessProbe.exe ", 1, false));
     EXPECT_FALSE(IsProcessRunning("BvProcessProbe", 1, false));
 
     auto second = Spawn();
     const Expect two[] = {
         {kProbe, 1, true}, {"BVPROCESSPROBE.exe", 2, true}, {kProbe, 3, false}, {kProbe, -1, false}};
-    check(two, true);
+    check(two);
 }
 
 TEST_F(ProcessTest, KillEndsOneProcessOnly) {
@@ -89,6 +89,23 @@ TEST_F(ProcessTest, KillEndsOneProcessOnly) {
     EXPECT_EQ(exitCode, 0u);
     EXPECT_FALSE(survivor.HasEnded(500));
     EXPECT_EQ(controltest::CountProcessesNamed(kProbe), 1);
+}
+
+TEST(SingleInstanceTest, NamesAreSessionLocalFirstAndIgnoreLetterCase) {
+    EXPECT_EQ(SingleInstanceMutexNames("BrimvaultTray.EXE"),
+              (std::vector<std::string>{"Local\\BrimvaultTray.SingleInstance.brimvaulttray.exe",
+                                        "BrimvaultTray.SingleInstance.brimvaulttray.exe"}));
+}
+
+TEST(SingleInstanceTest, OnlyTheFirstTakerOfANameGoesOn) {
+    SetLastError(0xdeadbeef);
+    EXPECT_EQ(TakeSingleInstanceLock("bv-single-probe.exe"), SingleInstanceOutcome::First);
+    EXPECT_EQ(TakeSingleInstanceLock("BV-Single-Probe.exe"), SingleInstanceOutcome::AnotherCopyHolds);
+    EXPECT_EQ(TakeSingleInstanceLock("bv-other-probe.exe"), SingleInstanceOutcome::First);
+    // The lock lives in the session's namespace, where another copy looks.
+    HANDLE seen = OpenMutexA(SYNCHRONIZE, FALSE, "Local\\BrimvaultTray.SingleInstance.bv-single-probe.exe");
+    EXPECT_NE(seen, nullptr) << GetLastError();
+    if (seen != nullptr) CloseHandle(seen);
 }
 
 }  // namespace

@@ -139,67 +139,8 @@ inline std::string CopyStandinAs(const ScratchDir &dir, const std::string &stand
     return target;
 }
 
-// A demand-start service of the prefix's manager, deleted when dropped (after
-// it has been stopped and has reached the stopped state).
-class TestService {
-public:
-    TestService(const std::string &name, const std::string &program) : name_(name) {
-        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        if (manager_ == nullptr) return;
-        Remove();
-        std::string binaryPath = "\"" + program + "\"";
-        service_ = CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                  binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-    ~TestService() {
-        if (service_ != nullptr) {
-            StopAndWait();
-            DeleteService(service_);
-            CloseServiceHandle(service_);
-        }
-        if (manager_ != nullptr) CloseServiceHandle(manager_);
-    }
-    TestService(const TestService &) = delete;
-    TestService &operator=(const TestService &) = delete;
-
-    bool Installed() const { return service_ != nullptr; }
-    SC_HANDLE Handle() const { return service_; }
-
-    DWORD State() const {
-        SERVICE_STATUS status = {};
-        if (!QueryServiceStatus(service_, &status)) return 0;
-        return status.dwCurrentState;
-    }
-    bool WaitForState(DWORD state) const {
-        return WaitFor([&] { return State() == state; });
-    }
-    bool StopAndWait() {
-        SERVICE_STATUS status = {};
-        ControlService(service_, SERVICE_CONTROL_STOP, &status);
-        return WaitForState(SERVICE_STOPPED);
-    }
-    bool SetStartType(DWORD startType) {
-        return ChangeServiceConfigA(service_, SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != FALSE;
-    }
-
-private:
-    // A service of this name left over from an earlier, interrupted run.
-    void Remove() {
-        SC_HANDLE old = OpenServiceA(manager_, name_.c_str(), SERVICE_ALL_ACCESS);
-        if (old == nullptr) return;
-        SERVICE_STATUS status = {};
-        ControlService(old, SERVICE_CONTROL_STOP, &status);
-        WaitFor([&] { return QueryServiceStatus(old, &status) && status.dwCurrentState == SERVICE_STOPPED; });
-        DeleteService(old);
-        CloseServiceHandle(old);
-    }
-
-    std::string name_;
-    SC_HANDLE manager_ = nullptr;
-    SC_HANDLE service_ = nullptr;
-};
+// Services of the test's own, removed again when the test ends.
+using harness::TestService;
 
 // Answers the first message box of this process from another thread: reads
 // its text, then presses a button. Watches until Join(), which returns the

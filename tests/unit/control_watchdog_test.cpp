@@ -17,7 +17,7 @@ using Plan = std::vector<WatchdogAction>;
 
 WatchdogSight Sight(bool armed, bool seen, bool first, bool webServer = true,
                     WatchdogAnswer answer = WatchdogAnswer::NotAsked, SecondLook second = SecondLook::NotYet,
-                    bool armedAfterWait = false) {
+                    bool armedAfterWait = false, bool held = false, bool heldAfterWait = false) {
     WatchdogSight sight;
     sight.armed = armed;
     sight.engineSeen = seen;
@@ -26,6 +26,8 @@ WatchdogSight Sight(bool armed, bool seen, bool first, bool webServer = true,
     sight.answer = answer;
     sight.secondLook = second;
     sight.armedAfterWait = armedAfterWait;
+    sight.heldByStop = held;
+    sight.heldAfterWait = heldAfterWait;
     return sight;
 }
 
@@ -70,6 +72,22 @@ TEST(WatchdogPlanTest, EverySightHasItsPass) {
         {"disarmed, gone at the second look",
          Sight(false, true, false, false, WatchdogAnswer::NotAsked, SecondLook::Gone),
          {A::LookAgain, A::EndPass}},
+        // After a stop from the tray: no second look until the engine was seen gone.
+        {"held by a stop, engine still shutting down",
+         Sight(false, true, false, true, WatchdogAnswer::NotAsked, SecondLook::NotYet, false, true),
+         {A::EndPass}},
+        {"held by a stop, engine gone: the hold ends",
+         Sight(false, false, false, true, WatchdogAnswer::NotAsked, SecondLook::NotYet, false, true),
+         {A::ReleaseHold, A::EndPass}},
+        {"stopped from the tray during the second look, engine still there",
+         Sight(false, true, false, false, WatchdogAnswer::NotAsked, SecondLook::Seen, false, false, true),
+         {A::LookAgain, A::EndPass}},
+        {"stopped from the tray during the second look, engine gone",
+         Sight(false, true, false, false, WatchdogAnswer::NotAsked, SecondLook::Gone, false, false, true),
+         {A::LookAgain, A::ReleaseHold, A::EndPass}},
+        {"armed again by a start: the hold plays no part",
+         Sight(true, true, false, true, WatchdogAnswer::NotAsked, SecondLook::NotYet, false, true),
+         {A::TipRunning, A::IconRunning, A::EndPass}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,22 +122,29 @@ public:
         if (onAsk) onAsk();
         return answer;
     }
-    void Wait(unsigned ms) override { calls.push_back("wait " + std::to_string(ms)); }
+    bool Wait(unsigned ms) override {
+        calls.push_back("wait " + std::to_string(ms));
+        if (onWait) onWait();
+        return !ending;
+    }
 
     std::deque<bool> sightings;
     bool webServerRunning = true;
     WatchdogAnswer answer = WatchdogAnswer::Yes;
     std::function<void()> onAsk;
+    std::function<void()> onWait;
+    bool ending = false;  // the program begins to end during the next wait
     std::vector<std::string> calls;
 };
 
 TEST(WatchdogPassTest, LaterDisappearancePromptsAndNoDisarms) {
     ScriptedHost host;
     std::atomic<bool> armed{true};
+    std::atomic<bool> held{false};
     bool first = false;
     host.sightings = {false};
     host.answer = WatchdogAnswer::No;
-    RunWatchdogPass(host, armed, first, "Acme");
+    RunWatchdogPass(host, {armed, held}, first, "Acme");
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"tip Acme is not Running.", "icon 131", "ask", "wait 10000"}));
     EXPECT_FALSE(armed);
@@ -128,9 +153,10 @@ TEST(WatchdogPassTest, LaterDisappearancePromptsAndNoDisarms) {
 TEST(WatchdogPassTest, FirstPassRestartsWithoutAskingThenEndsTheFirstPass) {
     ScriptedHost host;
     std::atomic<bool> armed{true};
+    std::atomic<bool> held{false};
     bool first = true;
     host.sightings = {false};
-    RunWatchdogPass(host, armed, first, "Acme");
+    RunWatchdogPass(host, {armed, held}, first, "Acme");
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"tip Acme is not Running.", "icon 131", "tip Starting Acme ...",
                                         "start engine", "tip Acme started.", "icon 130", "wait 10000"}));
@@ -181,13 +207,14 @@ TEST(WatchdogPassTest, StopBeforeThePromptAbandonsThePassButNotWhileItIsUp) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::atomic<bool> armed{true};
+        std::atomic<bool> held{false};
         bool first = false;
         StoppingHost host(armed);
         host.sightings = {false};
         host.answer = WatchdogAnswer::TimedOut;
         host.stopAfterIcon = c.stopAfterIcon;
         host.stopWhileAsking = c.stopWhileAsking;
-        RunWatchdogPass(host, armed, first, "Acme");
+        RunWatchdogPass(host, {armed, held}, first, "Acme");
         EXPECT_EQ(host.calls, c.calls);
         EXPECT_EQ(armed, c.armedAfter);
     }
@@ -196,9 +223,10 @@ TEST(WatchdogPassTest, StopBeforeThePromptAbandonsThePassButNotWhileItIsUp) {
 TEST(WatchdogPassTest, DisarmedWatchdogTakesTheEngineBackAfterTwoSightings) {
     ScriptedHost host;
     std::atomic<bool> armed{false};
+    std::atomic<bool> held{false};
     bool first = true;
     host.sightings = {true, true};
-    RunWatchdogPass(host, armed, first, "Acme");
+    RunWatchdogPass(host, {armed, held}, first, "Acme");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "start web server", "wait 10000"}));
     EXPECT_TRUE(armed);
     EXPECT_FALSE(first);
@@ -207,9 +235,77 @@ TEST(WatchdogPassTest, DisarmedWatchdogTakesTheEngineBackAfterTwoSightings) {
     host.calls.clear();
     host.sightings = {true};
     host.webServerRunning = false;
-    RunWatchdogPass(host, armed, first, "Acme");
+    RunWatchdogPass(host, {armed, held}, first, "Acme");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"tip Acme is Running.", "icon 130", "start web server",
                                                     "wait 10000"}));
+}
+
+TEST(WatchdogPassTest, StopFromTheTrayIsNotUndoneByASlowShutdown) {
+    // The user stopped the engine from the tray; its service takes three
+    // passes to go away, is gone for one pass, then is started from outside.
+    ScriptedHost host;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> held{true};
+    bool first = false;
+    host.sightings = {true, true, true};
+    for (int pass = 0; pass < 3; ++pass) RunWatchdogPass(host, {armed, held}, first, "Acme");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "wait 10000", "wait 10000"}))
+        << "no second look, no web server start, no arming while the stop is under way";
+    EXPECT_FALSE(armed);
+    EXPECT_TRUE(held);
+
+    host.calls.clear();
+    host.sightings = {false};
+    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    EXPECT_FALSE(held) << "seen gone since the stop";
+    EXPECT_FALSE(armed);
+
+    host.calls.clear();
+    host.sightings = {true, true};
+    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "start web server", "wait 10000"}));
+    EXPECT_TRUE(armed) << "the two-look rule applies again";
+}
+
+TEST(WatchdogPassTest, StopDuringTheSecondLookKeepsTheWatchdogDisarmed) {
+    ScriptedHost host;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> held{false};
+    bool first = false;
+    host.sightings = {true, true};
+    // The stop lands while the pass waits for its second look.
+    host.onWait = [&] {
+        held = true;
+        host.onWait = nullptr;
+    };
+    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "wait 10000"}));
+    EXPECT_FALSE(armed);
+    EXPECT_TRUE(held);
+}
+
+TEST(WatchdogPassTest, EndOfTheProgramStopsThePassAtItsWait) {
+    struct Case {
+        const char *what;
+        bool armed;
+        std::deque<bool> sightings;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"at the pause between passes", true, {true}, {"tip Acme is Running.", "icon 130", "wait 10000"}},
+        {"at the wait before the second look", false, {true, true}, {"wait 10000"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedHost host;
+        std::atomic<bool> armed{c.armed};
+        std::atomic<bool> held{false};
+        host.sightings = c.sightings;
+        host.ending = true;
+        // RunWatchdog returns only because the wait reported the end.
+        RunWatchdog(host, {armed, held}, "Acme");
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(armed, c.armed) << "nothing is decided after the end began";
+    }
 }
 
 }  // namespace

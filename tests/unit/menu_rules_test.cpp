@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "res/resource.h"
+#include "tests/unit/TestWindows.h"
+#include "tray/MenuCommand.h"
 #include "tray/MenuRules.h"
 
 namespace {
@@ -92,7 +94,26 @@ TEST(MenuRulesTest, ExactlyOneOfStartAndStopAndAboutHelpAlwaysEnabled) {
     }
 }
 
+// A frame whose every entry is ruled as the tray's main frame rules it, over
+// facts the test sets; it records the commands that ran.
+class RuledFrame : public win::FrameWnd {
+public:
+    bool UpdateCommand(UINT, win::CmdUI &state) override {
+        UpdateTrayMenuCommand(state, facts);
+        return true;
+    }
+    bool ExecuteCommand(UINT id) override {
+        executed.push_back(id);
+        return true;
+    }
+    MenuFacts facts;
+    std::vector<UINT> executed;
+};
+
 TEST(MenuRulesTest, CommandIsDroppedWhenItsRuleFailsByTheTimeItArrives) {
+    testwin::TestApp app;
+    RuledFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr));
     struct Case {
         const char *what;
         unsigned command;
@@ -109,7 +130,11 @@ TEST(MenuRulesTest, CommandIsDroppedWhenItsRuleFailsByTheTimeItArrives) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(IsMenuCommandAllowed(c.command, c.atArrival), c.allowed);
+        frame.facts = c.atArrival;
+        frame.executed.clear();
+        // As a menu entry chosen while the state was different, or a double click.
+        frame.Send(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(frame.executed, c.allowed ? std::vector<UINT>{c.command} : std::vector<UINT>{});
     }
     MenuEntryState none;
     EXPECT_FALSE(DecideMenuEntry(0, Facts("Acme", false, true, true), none));

@@ -136,7 +136,14 @@ TEST(PopupWindowTest, ClickDuringSlideInHidesAtOnce) {
     EXPECT_FALSE(popup.IsDone());
     ASSERT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
     const RECT shown = WindowRect(popup.Handle());
-    EXPECT_LT(shown.right - shown.left, 198) << "still sliding in";
+    // Sideways on a bare screen, upwards out of a taskbar band: either way
+    // the sliding side is still short of its largest.
+    const RECT largest = ExpectedLargestRect();
+    if (largest.right - largest.left == 198) {
+        EXPECT_LT(shown.right - shown.left, 198) << "still sliding in";
+    } else {
+        EXPECT_LT(shown.bottom - shown.top, 144) << "still sliding in";
+    }
 
     Click(popup);
     EXPECT_FALSE(popup.IsVisible());

@@ -75,8 +75,16 @@ TEST_F(TrayTest, AddedIconTakesTipAndImageChanges) {
 
     EXPECT_TRUE(tray.ChangeTip(std::string(300, 'a')));
     EXPECT_EQ(std::string(tray.TrayData().szTip), std::string(127, 'a')) << "a long tip is cut, not overrun";
+    // Shared resource icons: one handle per icon for the whole process.
+    auto icon = [](UINT id) {
+        return static_cast<HICON>(LoadImageA(win::ResourceInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0,
+                                             LR_DEFAULTSIZE | LR_SHARED));
+    };
+    ASSERT_NE(icon(IDI_TRAY_STOPPED), icon(IDI_TRAY_RUNNING));
     EXPECT_TRUE(tray.ChangeIcon(IDI_TRAY_STOPPED));
-    EXPECT_NE(tray.TrayData().hIcon, nullptr);
+    EXPECT_EQ(tray.TrayData().hIcon, icon(IDI_TRAY_STOPPED));
+    EXPECT_TRUE(tray.ChangeIcon(IDI_TRAY_RUNNING));
+    EXPECT_EQ(tray.TrayData().hIcon, icon(IDI_TRAY_RUNNING));
 }
 
 TEST_F(TrayTest, NotificationForAnotherIconIsAnsweredZero) {

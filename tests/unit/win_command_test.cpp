@@ -21,7 +21,10 @@ protected:
 TEST_F(CommandRoutingTest, FrameIsMadeFromItsResourceSetAndStaysHidden) {
     EXPECT_EQ(frame.GetText(), "Ostrafell Tray");
     EXPECT_NE(GetMenu(frame.Handle()), nullptr);
-    EXPECT_NE(frame.Accelerators(), nullptr);
+    // No keys of its own: F1 on the hidden frame (foreground after a right
+    // click on the icon) must not open anything.
+    HACCEL keys = frame.Accelerators();
+    EXPECT_EQ(keys == nullptr ? 0 : CopyAcceleratorTableA(keys, nullptr, 0), 0);
     EXPECT_FALSE(frame.IsVisible());
     EXPECT_EQ(app.Name(), "");  // Run() was not called: the name is read at start
 }
@@ -79,4 +82,28 @@ TEST(CmdUITest, StateWithoutMenuRecordsWhatTheHandlerDecided) {
     state.Enable(false);
     EXPECT_FALSE(state.IsEnabled());
     EXPECT_EQ(state.Text(), "x");
+}
+
+TEST(CmdUITest, LabelsUseTheRecordEveryVersionAccepts) {
+    // Windows 95 and NT 4.0 refuse MIIM_STRING and the larger record: the
+    // label would silently stay the resource text there.
+    std::string label = "Start Acme";
+    MENUITEMINFOA info = win::MenuLabelRecord(label);
+    EXPECT_EQ(info.cbSize, sizeof(void *) == 4 ? 44u : 72u);
+    EXPECT_EQ(info.fMask, static_cast<UINT>(MIIM_TYPE));
+    EXPECT_EQ(info.fType, static_cast<UINT>(MFT_STRING));
+    EXPECT_EQ(info.dwTypeData, label.c_str());
+
+    // And it labels a real entry, keeping its state.
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, ID_START_ENGINE, "&Start");
+    SetMenuDefaultItem(menu, 0, TRUE);
+    win::CmdUI state(menu, 0, ID_START_ENGINE);
+    state.SetText(label);
+    char text[64] = {};
+    GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "Start Acme");
+    EXPECT_TRUE(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_EQ(GetMenuDefaultItem(menu, TRUE, GMDI_USEDISABLED), 0u);
+    DestroyMenu(menu);
 }
