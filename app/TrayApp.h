@@ -14,6 +14,8 @@ public:
     void OnStartEngine();
     void OnStopEngine();
     void OnRestartWebServer();
+    void OpenWebConsole();
+    void OpenHelp();
     // Labels and enables one entry of the tray menu; asked again before its
     // command runs.
     void OnUpdateMenuEntry(win::CmdUI &state);
@@ -28,4 +30,10 @@ class CTrayApp : public win::App {
 public:
     CTrayApp();
     bool InitInstance() override;
+
+    // The About command, which the main frame passes on.
+    void ShowAbout();
+
+protected:
+    bool ExecuteCommand(UINT id) override;
 };
