@@ -54,6 +54,9 @@ private:
     // The cycle is over; done becomes true unless a handed-over text is
     // still on its way, which starts the next cycle.
     void FinishCycle();
+    // Measures and fonts for the monitor's DPI; the fonts are made anew only
+    // when it changed.
+    void UseDpi(int dpi);
 
     HICON icon = nullptr;
     win::ScopedFont messageFont;
@@ -62,7 +65,7 @@ private:
     std::atomic<bool> done{true};
     int holdTime = 5000;
     ScreenRect extent;
-    const ScreenSize fullSize{kPopupWidth, kPopupHeight};
+    PopupMetrics metrics;  // at the DPI of the monitor the popup shows on; holds fullSize
     SlideDirection direction = SlideDirection::Up;
 
     // Texts handed over but not yet received. Kept with done under one lock,

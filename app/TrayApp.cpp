@@ -6,6 +6,7 @@
 #include "config/ConsoleConfig.h"
 #include "config/Platform.h"
 #include "config/ProductConfig.h"
+#include "console/ConsoleCommands.h"
 #include "control/EngineCommands.h"
 #include "control/EngineControl.h"
 #include "control/Processes.h"
@@ -27,11 +28,16 @@ constexpr DWORD kWorkerStopTimeoutMs = 500;
 const win::CommandBinding<CMainFrame> kCommands[] = {
     {ID_START_ENGINE, &CMainFrame::OnStartEngine, &CMainFrame::OnUpdateMenuEntry},
     {ID_STOP_ENGINE, &CMainFrame::OnStopEngine, &CMainFrame::OnUpdateMenuEntry},
-    {ID_WEB_CONSOLE, nullptr, &CMainFrame::OnUpdateMenuEntry},
-    {ID_HELP_PAGES, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_WEB_CONSOLE, &CMainFrame::OpenWebConsole, &CMainFrame::OnUpdateMenuEntry},
+    {ID_HELP_PAGES, &CMainFrame::OpenHelp, &CMainFrame::OnUpdateMenuEntry},
     {ID_RESTART_WEBSERVER, &CMainFrame::OnRestartWebServer, &CMainFrame::OnUpdateMenuEntry},
     {ID_TOGGLE_ALERTS, nullptr, &CMainFrame::OnUpdateMenuEntry},
     {ID_APP_ABOUT, nullptr, &CMainFrame::OnUpdateMenuEntry},
+};
+
+// The application object's own command map.
+const win::CommandBinding<CTrayApp> kAppCommands[] = {
+    {ID_APP_ABOUT, &CTrayApp::ShowAbout, nullptr},
 };
 
 // What the entry's rule reads, taken at this moment; only what this entry
@@ -98,6 +104,10 @@ void CMainFrame::OnStopEngine() { RunTrayStopCommand(); }
 
 void CMainFrame::OnRestartWebServer() { RunTrayWebServerRestart(); }
 
+void CMainFrame::OpenWebConsole() { ::OpenWebConsole(Handle()); }
+
+void CMainFrame::OpenHelp() { ::OpenHelp(); }
+
 void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) { UpdateTrayMenuCommand(state, FactsFor(state.Id())); }
 
 bool CMainFrame::UpdateCommand(UINT id, win::CmdUI &state) {
@@ -122,3 +132,7 @@ bool CTrayApp::InitInstance() {
     SetMainFrame(frame);
     return true;
 }
+
+void CTrayApp::ShowAbout() { ShowAboutBox(); }
+
+bool CTrayApp::ExecuteCommand(UINT id) { return win::ExecuteFromMap(this, kAppCommands, id); }
