@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "alerts/MsgWnd.h"
+#include "app/AlertWiring.h"
 #include "app/ControlWiring.h"
 #include "config/Branding.h"
 #include "config/ConsoleConfig.h"
@@ -27,7 +28,7 @@ const win::CommandBinding<CMainFrame> kCommands[] = {
     {ID_WEB_CONSOLE, nullptr, &CMainFrame::OnUpdateMenuEntry},
     {ID_HELP_PAGES, nullptr, &CMainFrame::OnUpdateMenuEntry},
     {ID_RESTART_WEBSERVER, &CMainFrame::OnRestartWebServer, &CMainFrame::OnUpdateMenuEntry},
-    {ID_TOGGLE_ALERTS, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_TOGGLE_ALERTS, &CMainFrame::OnToggleAlerts, &CMainFrame::OnUpdateToggleAlerts},
     {ID_APP_ABOUT, nullptr, &CMainFrame::OnUpdateMenuEntry},
 };
 
@@ -62,6 +63,9 @@ CMainFrame::CMainFrame() {
     if (IsWindows9xFamily()) RunWebServerCommand("start");
     // A tray program must never compete with the user's work.
     SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+    // From here on the engine's messages are received and queued; they show
+    // once the display loop runs.
+    CreateAlertChannel();
 }
 
 int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
@@ -81,6 +85,8 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
         WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_POPUP)))));
     alertPopup.SetAlertIcon(previous);
 
+    StartAlertDisplayThread();
+
     // The engine gets time to come up before the watchdog looks for it.
     Sleep(10000);
     StartWatchdogThread();
@@ -94,6 +100,10 @@ void CMainFrame::OnStartEngine() { RunTrayStartCommand(); }
 void CMainFrame::OnStopEngine() { RunTrayStopCommand(); }
 
 void CMainFrame::OnRestartWebServer() { RunTrayWebServerRestart(); }
+
+void CMainFrame::OnToggleAlerts() { RunTrayAlertSwitch(Handle()); }
+
+void CMainFrame::OnUpdateToggleAlerts(win::CmdUI &state) { OnUpdateMenuEntry(state); }
 
 void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) {
     MenuEntryState entry;

@@ -14,6 +14,8 @@ public:
     void OnStartEngine();
     void OnStopEngine();
     void OnRestartWebServer();
+    void OnToggleAlerts();
+    void OnUpdateToggleAlerts(win::CmdUI &state);
     // Labels and enables one entry of the tray menu; asked again before its
     // command runs.
     void OnUpdateMenuEntry(win::CmdUI &state);
