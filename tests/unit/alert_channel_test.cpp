@@ -266,9 +266,9 @@ public:
     HANDLE CycleOverEvent() override { return cycleOver_; }
 
     void EndCycle() { SetEvent(cycleOver_); }
-    bool WaitUntil(size_t shown, size_t remembered) {
+    bool WaitUntil(size_t shown, size_t remembered, int timeoutMs = 10000) {
         std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::seconds(10),
+        return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
                                  [&] { return shown_.size() >= shown && remembered_.size() >= remembered; });
     }
     Texts Shown() {
@@ -333,6 +333,8 @@ TEST(AlertDisplayLoopTest, ShowsQueuedAlertsInOrderOneCycleAtATime) {
 
     for (size_t shown = 1; shown <= 3; ++shown) {
         ASSERT_TRUE(popup.WaitUntil(shown, shown));
+        // The next text waits for the end of this cycle, however long it takes.
+        EXPECT_FALSE(popup.WaitUntil(shown + 1, 0, 300));
         popup.EndCycle();
     }
     EXPECT_EQ(popup.Shown(), (Texts{"ERROR:first", "INFO:second", "INFO:third"}));

@@ -95,8 +95,8 @@ std::string UniquePipe(const char *test) {
 
 // A listener started on a pipe of its own, feeding a recorder of its own.
 struct Listening {
-    explicit Listening(const char *test, CreatePipeFunction create = CreateNamedPipeA)
-        : pipe(UniquePipe(test)) {
+    explicit Listening(const std::string &pipeName, CreatePipeFunction create = CreateNamedPipeA)
+        : pipe(pipeName) {
         currentRecorder = &recorder;
         PipeListenerSettings settings;
         settings.pipeName = pipe;
@@ -149,7 +149,7 @@ std::vector<int> OneTo(int count) {
 }
 
 TEST(PipeListenerTest, ClientThatWritesNothingCausesNoCallAndTheNextIsServed) {
-    Listening l("silent");
+    Listening l(UniquePipe("silent"));
     ASSERT_TRUE(l.started);
     ASSERT_TRUE(ConnectAndClose(l.pipe));
     ASSERT_TRUE(ConnectAndClose(l.pipe));
@@ -173,7 +173,7 @@ TEST(PipeListenerTest, WhatAClientWritesArrivesWholeInPiecesOfAtMost511Bytes) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Listening l("pieces");
+        Listening l(UniquePipe("pieces"));
         ASSERT_TRUE(l.started);
         ASSERT_TRUE(l.Send(c.bytes));
         ASSERT_TRUE(l.recorder.WaitForBytes(c.bytes.size()));
@@ -191,7 +191,7 @@ TEST(PipeListenerTest, WhatAClientWritesArrivesWholeInPiecesOfAtMost511Bytes) {
 }
 
 TEST(PipeListenerTest, ClientsAtOnceNeverOverlapInTheCallback) {
-    Listening l("overlap");
+    Listening l(UniquePipe("overlap"));
     ASSERT_TRUE(l.started);
     // A slow callback gives a second delivery every chance to overlap.
     l.recorder.SetSlow(true);
@@ -219,7 +219,7 @@ TEST(PipeListenerTest, ClientsAtOnceNeverOverlapInTheCallback) {
 TEST(PipeListenerTest, SoakOfManyClientsLosesNothingAndKeepsEachClientsOrder) {
     const int clients = 20;
     const int perClient = 200;
-    Listening l("soak");
+    Listening l(UniquePipe("soak"));
     ASSERT_TRUE(l.started);
     const std::string standin =
         harness::WindowsPathOfUnix(harness::EnvironmentValue("BV_STANDINS_DIR")) + "\\Brimvault.exe";
@@ -247,7 +247,7 @@ TEST(PipeListenerTest, PausesGrowToAboutASecond) {
     EXPECT_EQ(ListenerRetryPauseMs(1000), 1000u);
 }
 
-// The system's CreateNamedPipeA as the listener sees it: records every
+// The system's CreateNamedPipeA as one listener sees it: records every
 // request and fails the ones the test asks for.
 struct PipeRequest {
     DWORD openMode, pipeMode, maxInstances, outBuffer, inBuffer, timeoutMs;
@@ -260,24 +260,37 @@ struct FakeSystem {
     int failFrom = 0, failUntil = 0;  // requests [from, until), counted from 1, fail as "all instances busy"
     bool refusesRemoteFlag = false;   // as systems before the flag
 };
-FakeSystem *fakeSystem = nullptr;
+
+// Each listener's system, by its pipe's name: a successor made after its test
+// ended must not land in the next test's records. Never destroyed, like the
+// listeners that call them.
+std::mutex systemsMutex;
+std::map<std::string, FakeSystem *> systems;
+
+FakeSystem &SystemFor(const std::string &pipe) {
+    std::lock_guard<std::mutex> hold(systemsMutex);
+    FakeSystem *&system = systems[pipe];
+    if (system == nullptr) system = new FakeSystem;
+    return *system;
+}
 
 HANDLE WINAPI FakeCreatePipe(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD outBuffer,
                              DWORD inBuffer, DWORD timeoutMs, LPSECURITY_ATTRIBUTES security) {
+    FakeSystem &system = SystemFor(name);
     int number = 0;
     {
-        std::lock_guard<std::mutex> hold(fakeSystem->mutex);
-        fakeSystem->requests.push_back(
+        std::lock_guard<std::mutex> hold(system.mutex);
+        system.requests.push_back(
             {openMode, pipeMode, maxInstances, outBuffer, inBuffer, timeoutMs, security != nullptr});
-        number = static_cast<int>(fakeSystem->requests.size());
-    }
-    if (fakeSystem->refusesRemoteFlag && (pipeMode & PIPE_REJECT_REMOTE_CLIENTS) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (number >= fakeSystem->failFrom && number < fakeSystem->failUntil) {
-        SetLastError(ERROR_PIPE_BUSY);
-        return INVALID_HANDLE_VALUE;
+        number = static_cast<int>(system.requests.size());
+        if (system.refusesRemoteFlag && (pipeMode & PIPE_REJECT_REMOTE_CLIENTS) != 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (number >= system.failFrom && number < system.failUntil) {
+            SetLastError(ERROR_PIPE_BUSY);
+            return INVALID_HANDLE_VALUE;
+        }
     }
     return CreateNamedPipeA(name, openMode, pipeMode, maxInstances, outBuffer, inBuffer, timeoutMs, security);
 }
@@ -292,19 +305,20 @@ TEST(PipeListenerTest, AnInstanceThatCannotBeMadeIsTriedAgainUntilOneWaits) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FakeSystem system;
+        const std::string pipe = UniquePipe("retry");
+        FakeSystem &system = SystemFor(pipe);
         system.failFrom = c.failFrom;
         system.failUntil = c.failUntil;
-        fakeSystem = &system;
-        Listening l("retry", FakeCreatePipe);
+        Listening l(pipe, FakeCreatePipe);
         ASSERT_TRUE(l.started);
         for (const char *text : {"INFO:one", "INFO:two", "INFO:three", "INFO:four"})
             ASSERT_TRUE(l.Send(text));
         ASSERT_TRUE(l.recorder.WaitForDeliveries(4));
         EXPECT_EQ(l.recorder.Texts(),
                   (std::vector<std::string>{"INFO:one", "INFO:two", "INFO:three", "INFO:four"}));
+        // Every failed request was made, and the instance after them served.
         std::lock_guard<std::mutex> hold(system.mutex);
-        EXPECT_GE(system.requests.size(), static_cast<size_t>(c.failUntil + 2));
+        EXPECT_GE(system.requests.size(), static_cast<size_t>(c.failUntil + 1));
     }
 }
 
@@ -314,23 +328,26 @@ TEST(PipeListenerTest, RemoteClientsAreRefusedWhereTheSystemKnowsHow) {
     struct Case {
         const char *what;
         bool systemRefusesFlag;
-        std::vector<DWORD> modes;  // of the first four requests
+        std::vector<DWORD> modes;  // of the first three requests
     } cases[] = {
-        {"a system that knows the flag", false, {refusing, refusing, refusing, refusing}},
-        {"an older system: asked once, then never again", true, {refusing, plain, plain, plain}},
+        {"a system that knows the flag", false, {refusing, refusing, refusing}},
+        {"an older system: asked once, then never again", true, {refusing, plain, plain}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        FakeSystem system;
+        const std::string pipe = UniquePipe("remote");
+        FakeSystem &system = SystemFor(pipe);
         system.refusesRemoteFlag = c.systemRefusesFlag;
-        fakeSystem = &system;
-        Listening l("remote", FakeCreatePipe);
+        Listening l(pipe, FakeCreatePipe);
         ASSERT_TRUE(l.started);
         ASSERT_TRUE(l.Send("INFO:one"));
         ASSERT_TRUE(l.Send("INFO:two"));
-        ASSERT_TRUE(l.recorder.WaitForDeliveries(2));
-        EXPECT_EQ(l.recorder.Texts(), (std::vector<std::string>{"INFO:one", "INFO:two"}));
+        ASSERT_TRUE(l.Send("INFO:three"));
+        ASSERT_TRUE(l.recorder.WaitForDeliveries(3));
+        EXPECT_EQ(l.recorder.Texts(), (std::vector<std::string>{"INFO:one", "INFO:two", "INFO:three"}));
 
+        // The last client's successor may still be on its way: look at the
+        // instances that served the three.
         std::lock_guard<std::mutex> hold(system.mutex);
         ASSERT_GE(system.requests.size(), c.modes.size());
         std::vector<DWORD> modes;
