@@ -36,9 +36,11 @@ void DrawTextIn(HDC dc, const std::string &text, RECT rect, HFONT font, COLORREF
 
 }  // namespace
 
-CMsgWnd::CMsgWnd() {
+CMsgWnd::CMsgWnd() : cycleOver_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {
     UseDpi(win::SystemDpi());
     win::Window::RegisterWindowClass(kPopupClassName, 0, nullptr, nullptr, nullptr);
+    // Should the window not be made, ShowMessage drops every text and the
+    // popup stays done, so nobody waits for a cycle that cannot come.
     Create(kPopupClassName, "", 0, 0, RECT{0, 0, 0, 0}, nullptr, nullptr);
 }
 
@@ -61,24 +63,35 @@ bool CMsgWnd::PreCreateWindow(CREATESTRUCTA &cs) {
 }
 
 void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
-    if (IsOwnThread()) {
+    // Read once: the window may go away on its own thread meanwhile, and a
+    // post to no window would land in the caller's own queue.
+    const win::Wnd window(Handle());
+    if (window.Handle() == nullptr || !window.Exists()) {
+        // Its creation failed, or the program is ending.
+        ScopedLock hold(&handOverLock_);
+        textsInFlight_ = 0;
+        SetDone(true);
+        return;
+    }
+    if (window.IsOwnThread()) {
         BeginCycle(text, startDelayMs);
         return;
     }
     {
         ScopedLock hold(&handOverLock_);
         ++textsInFlight_;
-        done = false;
+        SetDone(false);
     }
     auto handed = std::make_unique<std::string>(std::move(text));
-    if (Post(kHandedTextMessage, static_cast<WPARAM>(startDelayMs), reinterpret_cast<LPARAM>(handed.get()))) {
+    if (window.Post(kHandedTextMessage, static_cast<WPARAM>(startDelayMs),
+                    reinterpret_cast<LPARAM>(handed.get()))) {
         handed.release();  // the window's thread frees it
         return;
     }
     // The window cannot take it: drop the text rather than leave the caller
     // waiting for a cycle that never comes.
     ScopedLock hold(&handOverLock_);
-    if (--textsInFlight_ == 0) done = true;
+    if (--textsInFlight_ == 0) SetDone(true);
 }
 
 LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
@@ -92,14 +105,26 @@ LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
 }
 
 void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs) {
-    done = false;
+    {
+        ScopedLock hold(&handOverLock_);
+        SetDone(false);
+    }
     SetText(PopupBodyText(text));
     StartSlide(startDelayMs);
 }
 
 void CMsgWnd::FinishCycle() {
     ScopedLock hold(&handOverLock_);
-    if (textsInFlight_ == 0) done = true;
+    if (textsInFlight_ == 0) SetDone(true);
+}
+
+void CMsgWnd::SetDone(bool value) {
+    done = value;
+    if (value) {
+        SetEvent(cycleOver_.Get());
+    } else {
+        ResetEvent(cycleOver_.Get());
+    }
 }
 
 void CMsgWnd::UseDpi(int dpi) {

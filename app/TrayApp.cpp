@@ -1,6 +1,7 @@
 #include "app/TrayApp.h"
 
 #include "alerts/MsgWnd.h"
+#include "app/AlertWiring.h"
 #include "app/ControlWiring.h"
 #include "config/Branding.h"
 #include "config/ConsoleConfig.h"
@@ -31,7 +32,7 @@ const win::CommandBinding<CMainFrame> kCommands[] = {
     {ID_WEB_CONSOLE, &CMainFrame::OpenWebConsole, &CMainFrame::OnUpdateMenuEntry},
     {ID_HELP_PAGES, &CMainFrame::OpenHelp, &CMainFrame::OnUpdateMenuEntry},
     {ID_RESTART_WEBSERVER, &CMainFrame::OnRestartWebServer, &CMainFrame::OnUpdateMenuEntry},
-    {ID_TOGGLE_ALERTS, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_TOGGLE_ALERTS, &CMainFrame::OnToggleAlerts, &CMainFrame::OnUpdateToggleAlerts},
     {ID_APP_ABOUT, nullptr, &CMainFrame::OnUpdateMenuEntry},
 };
 
@@ -71,6 +72,9 @@ CMainFrame::CMainFrame() {
     if (IsWindows9xFamily()) RunWebServerCommand("start");
     // A tray program must never compete with the user's work.
     SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+    // From here on the engine's messages are received and queued; they show
+    // once the display loop runs.
+    CreateAlertChannel();
 }
 
 int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
@@ -90,6 +94,8 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
         WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_POPUP)))));
     alertPopup.SetAlertIcon(previous);
 
+    StartAlertDisplayThread();
+
     // The engine gets time to come up before the watchdog looks for it.
     Sleep(10000);
     StartWatchdogThread();
@@ -107,6 +113,10 @@ void CMainFrame::OnRestartWebServer() { RunTrayWebServerRestart(); }
 void CMainFrame::OpenWebConsole() { ::OpenWebConsole(Handle()); }
 
 void CMainFrame::OpenHelp() { ::OpenHelp(); }
+
+void CMainFrame::OnToggleAlerts() { RunTrayAlertSwitch(Handle()); }
+
+void CMainFrame::OnUpdateToggleAlerts(win::CmdUI &state) { OnUpdateMenuEntry(state); }
 
 void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) { UpdateTrayMenuCommand(state, FactsFor(state.Id())); }
 

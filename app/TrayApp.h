@@ -16,6 +16,8 @@ public:
     void OnRestartWebServer();
     void OpenWebConsole();
     void OpenHelp();
+    void OnToggleAlerts();
+    void OnUpdateToggleAlerts(win::CmdUI &state);
     // Labels and enables one entry of the tray menu; asked again before its
     // command runs.
     void OnUpdateMenuEntry(win::CmdUI &state);
