@@ -23,33 +23,32 @@ unsigned ListenerRetryPauseMs(unsigned failures) {
     return std::min(pause, kLongestPauseMs);
 }
 
-PipeInstanceSource::PipeInstanceSource(const PipeListenerSettings &settings)
+PipeChain::PipeChain(const PipeListenerSettings &settings)
     : name_(settings.pipeName),
       create_(settings.createPipe),
       stop_(settings.stop != nullptr ? settings.stop : win::ShutdownEvent()) {}
 
-HANDLE PipeInstanceSource::Make() {
+HANDLE PipeChain::MakeInstance() {
     auto create = [&](DWORD pipeMode) {
         return create_(name_.c_str(), PIPE_ACCESS_INBOUND, pipeMode, PIPE_UNLIMITED_INSTANCES, 0, 0,
                        kDefaultTimeoutMs, nullptr);
     };
-    if (!remoteRefusalUnknown_) {
+    if (!flagRejected_) {
         SetLastError(ERROR_SUCCESS);
         HANDLE instance =
             create(PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS);
         if (instance != INVALID_HANDLE_VALUE || GetLastError() != ERROR_INVALID_PARAMETER) return instance;
         // Older than the flag: such a system never asks again.
-        remoteRefusalUnknown_ = true;
+        flagRejected_ = true;
     }
     return create(PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT);
 }
 
-bool PipeInstanceSource::PauseAfter(unsigned failures) const {
+bool PipeChain::PauseAfter(unsigned failures) const {
     return WaitForSingleObject(stop_, ListenerRetryPauseMs(failures)) == WAIT_TIMEOUT;
 }
 
-CPipeConnection::CPipeConnection(CPipeEventSink *owner, PipeInstanceSource *instances)
-    : owner(owner), instances_(instances) {}
+CPipeConnection::CPipeConnection(CPipeEventSink *owner, PipeChain *chain) : owner(owner), chain_(chain) {}
 
 CPipeConnection::~CPipeConnection() {
     if (thread != nullptr) CloseHandle(thread);
@@ -70,7 +69,7 @@ DWORD WINAPI CPipeConnection::ThreadBody(LPVOID self) {
 
 HANDLE CPipeConnection::WaitForClient() {
     for (unsigned failures = 1;; ++failures) {
-        win::ScopedHandle instance(instances_->Make());
+        win::ScopedHandle instance(chain_->MakeInstance());
         if (instance) {
             if (ConnectNamedPipe(instance.Get(), nullptr)) return instance.Detach();
             const DWORD error = GetLastError();
@@ -79,29 +78,45 @@ HANDLE CPipeConnection::WaitForClient() {
             // it wrote can still be read.
             if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) return instance.Detach();
         }
-        if (!instances_->PauseAfter(failures)) return INVALID_HANDLE_VALUE;
+        if (!chain_->PauseAfter(failures)) return INVALID_HANDLE_VALUE;
     }
 }
 
 int CPipeConnection::Run() {
     win::ScopedHandle instance(WaitForClient());
     if (!instance) return 0;
+    // The client's place among the deliveries is taken before anything is
+    // read, so that its next connection cannot overtake this one.
+    win::FifoLock::Ticket turn = chain_->deliveryTurns.Reserve();
     // A fresh instance waits for the next client while this one is read.
     for (unsigned failures = 1; owner != nullptr && !owner->StartConnection(); ++failures) {
-        if (!instances_->PauseAfter(failures)) return 0;
+        if (!chain_->PauseAfter(failures)) {
+            chain_->deliveryTurns.Cancel(turn);
+            return 0;
+        }
     }
     char buffer[kPipeReadSize + 1];
     DWORD read = 0;
+    bool firstRead = true;
     // A failed read is the normal end: the client has closed its end.
     while (ReadFile(instance.Get(), buffer, kPipeReadSize, &read, nullptr)) {
         buffer[read] = '\0';
-        if (owner != nullptr) owner->DataReceived(buffer, read);
+        if (!firstRead) turn = chain_->deliveryTurns.Reserve();
+        firstRead = false;
+        Deliver(turn, buffer, read);
     }
+    if (firstRead) chain_->deliveryTurns.Cancel(turn);
     return 0;
 }
 
+void CPipeConnection::Deliver(win::FifoLock::Ticket turn, char *data, std::uint32_t length) {
+    chain_->deliveryTurns.Enter(turn);
+    if (owner != nullptr) owner->DataReceived(data, length);
+    chain_->deliveryTurns.Leave();
+}
+
 CPipeListener::CPipeListener(PipeDataCallback callback, const PipeListenerSettings &settings)
-    : callback(callback), instances_(settings) {}
+    : callback(callback), chain_(settings) {}
 
 CPipeListener::~CPipeListener() {
     ScopedLock hold(&listLock);
@@ -113,13 +128,13 @@ bool CPipeListener::Start() { return StartConnection(); }
 
 bool CPipeListener::KeepStarting() {
     for (unsigned failures = 1; !Start(); ++failures) {
-        if (!instances_.PauseAfter(failures)) return false;
+        if (!chain_.PauseAfter(failures)) return false;
     }
     return true;
 }
 
 bool CPipeListener::StartConnection() {
-    auto *connection = new CPipeConnection(this, &instances_);
+    auto *connection = new CPipeConnection(this, &chain_);
     ScopedLock hold(&listLock);
     connections.push_back(connection);
     if (connection->StartThread()) return true;
@@ -138,6 +153,6 @@ void CPipeListener::ConnectionEnded(CPipeConnection *connection) {
 }
 
 void CPipeListener::DataReceived(char *data, std::uint32_t length) {
-    win::FifoLock::Hold hold(dispatchLock);
+    ScopedLock hold(&dispatchLock);
     if (callback != nullptr) callback(data, length);
 }

@@ -10,7 +10,12 @@
 // again after a pause, so a waiting instance always comes back.
 //
 // Thread rules: the callback runs on connection threads, one delivery at a
-// time, in the order the reads completed.
+// time. A connection's first delivery takes its turn in the order the clients
+// connected: a client makes its next connection only once this one has been
+// read, so each client's messages keep their order however the threads are
+// scheduled. A client that connects and writes nothing holds the deliveries
+// after it back until it writes or closes; later reads of one connection take
+// their turn as they complete.
 #pragma once
 
 #include <windows.h>
@@ -49,26 +54,28 @@ struct PipeListenerSettings {
     HANDLE stop = nullptr;
 };
 
-// Makes the pipe's instances: inbound only, byte stream, blocking, unlimited
-// instances, the system's buffer sizes, a 200 ms default time-out, and no
-// clients from other machines. Systems older than that refusal reject its
-// flag; there the instances are made without it.
-class PipeInstanceSource {
+// What the connections of one listener share: how instances are made, the
+// pause between tries, and the order of their deliveries.
+class PipeChain {
 public:
-    explicit PipeInstanceSource(const PipeListenerSettings &settings);
+    explicit PipeChain(const PipeListenerSettings &settings);
 
-    // A new instance, or INVALID_HANDLE_VALUE.
-    HANDLE Make();
+    // A new instance, or INVALID_HANDLE_VALUE: inbound only, byte stream,
+    // blocking, unlimited instances, the system's buffer sizes, a 200 ms
+    // default time-out, and no clients from other machines. Systems older
+    // than that refusal reject its flag; there instances are made without it.
+    HANDLE MakeInstance();
     // Waits before the next try; false when the stop came first.
     bool PauseAfter(unsigned failures) const;
-    // Signalled when the chain must end.
-    HANDLE Stop() const { return stop_; }
+
+    // Deliveries take their turns here.
+    win::FifoLock deliveryTurns;
 
 private:
     std::string name_;
     CreatePipeFunction create_;
     HANDLE stop_;
-    std::atomic<bool> remoteRefusalUnknown_{false};
+    std::atomic<bool> flagRejected_{false};
 };
 
 class CPipeConnection;
@@ -90,7 +97,7 @@ protected:
 // once it has ended.
 class CPipeConnection {
 public:
-    CPipeConnection(CPipeEventSink *owner, PipeInstanceSource *instances);
+    CPipeConnection(CPipeEventSink *owner, PipeChain *chain);
     ~CPipeConnection();
     CPipeConnection(const CPipeConnection &) = delete;
     CPipeConnection &operator=(const CPipeConnection &) = delete;
@@ -104,11 +111,13 @@ private:
     static DWORD WINAPI ThreadBody(LPVOID self);
     // A connected instance; an invalid one when the chain must end.
     HANDLE WaitForClient();
+    // Hands one read to the owner when its turn has come.
+    void Deliver(win::FifoLock::Ticket turn, char *data, std::uint32_t length);
 
     DWORD threadId = 0;
     HANDLE thread = nullptr;
     CPipeEventSink *owner;
-    PipeInstanceSource *instances_;
+    PipeChain *chain_;
 };
 
 // Lives until the process ends: its connection threads keep pointers to it.
@@ -132,8 +141,8 @@ private:
     std::list<CPipeConnection *> connections;  // guarded by listLock
     // Held around every call of the callback; taken before any lock the
     // callback takes.
-    win::FifoLock dispatchLock;
+    CriticalSectionLock dispatchLock;
     CriticalSectionLock listLock;
     PipeDataCallback callback;
-    PipeInstanceSource instances_;
+    PipeChain chain_;
 };

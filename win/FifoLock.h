@@ -1,7 +1,8 @@
-// A lock that is handed on in the order it was asked for. A critical section
-// lets a thread that arrives just as the lock comes free take it before the
-// threads that were already waiting; where the order of the waiters is the
-// order of the data they carry, that would reorder the data.
+// A lock that is handed on in the order of the places taken in its line. A
+// place can be taken before the lock is wanted (Reserve) and entered later,
+// or given up (Cancel). A critical section instead lets a thread that arrives
+// just as the lock comes free go before the threads already waiting; where
+// the waiters carry data whose order matters, that reorders the data.
 //
 // Thread rules: any thread; not re-entrant.
 #pragma once
@@ -9,46 +10,64 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 
 namespace win {
 
 class FifoLock {
 public:
+    using Ticket = std::uint64_t;
+
     FifoLock() = default;
     FifoLock(const FifoLock &) = delete;
     FifoLock &operator=(const FifoLock &) = delete;
 
-    void Enter() {
+    // Takes the next place in the line.
+    Ticket Reserve() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return nextTicket_++;
+    }
+
+    // Waits until every earlier place has left or was given up.
+    void Enter(Ticket ticket) {
         std::unique_lock<std::mutex> hold(mutex_);
-        const std::uint64_t ticket = nextTicket_++;
         turnChanged_.wait(hold, [&] { return nowServing_ == ticket; });
     }
+    void Enter() { Enter(Reserve()); }
 
     void Leave() {
         {
             std::lock_guard<std::mutex> hold(mutex_);
-            ++nowServing_;
+            Advance();
         }
         turnChanged_.notify_all();
     }
 
-    // Enters the lock when made and leaves it when destroyed.
-    class Hold {
-    public:
-        explicit Hold(FifoLock &lock) : lock_(lock) { lock_.Enter(); }
-        ~Hold() { lock_.Leave(); }
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-
-    private:
-        FifoLock &lock_;
-    };
+    // Gives up a place that was reserved and will never be entered.
+    void Cancel(Ticket ticket) {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (ticket != nowServing_) {
+                cancelled_.insert(ticket);
+                return;
+            }
+            Advance();
+        }
+        turnChanged_.notify_all();
+    }
 
 private:
+    // mutex_ held.
+    void Advance() {
+        ++nowServing_;
+        while (cancelled_.erase(nowServing_) != 0) ++nowServing_;
+    }
+
     std::mutex mutex_;
     std::condition_variable turnChanged_;
-    std::uint64_t nextTicket_ = 0;
-    std::uint64_t nowServing_ = 0;
+    Ticket nextTicket_ = 0;
+    Ticket nowServing_ = 0;
+    std::set<Ticket> cancelled_;
 };
 
 }  // namespace win

@@ -101,6 +101,8 @@ struct Listening {
         PipeListenerSettings settings;
         settings.pipeName = pipe;
         settings.createPipe = create;
+        // Never set: another test may end the program's own stop.
+        settings.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         listener = new CPipeListener(Record, settings);  // lives on, as in the program
         started = listener->Start();
     }
