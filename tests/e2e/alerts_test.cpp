@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/harness/Harness.h"
+#include "tests/harness/MailStandIn.h"
 
 using namespace harness;
 
@@ -245,6 +246,12 @@ TEST(AlertsTest, EngineAlertsShowOneAfterAnotherAndAClickMovesOn) {
 }
 
 TEST(AlertsTest, OutlookBackupQuestionComesFirstAndAlertsWaitForIt) {
+    // The mail program runs, reached through its automation server; its
+    // log shows what the tray asked of it.
+    MailStandIn mail("C:\\bv-alerts-mail");
+    ASSERT_TRUE(mail.Register());
+    const DWORD running = mail.StartAsUser();
+    ASSERT_NE(running, 0u);
     AlertTray t;
     ASSERT_NE(t.frame, nullptr);
     ASSERT_TRUE(t.DismissNotice());
@@ -267,6 +274,9 @@ TEST(AlertsTest, OutlookBackupQuestionComesFirstAndAlertsWaitForIt) {
     EXPECT_TRUE(
         t.WaitForText("Brimvault is now closing Outlook\n\nOutlook will be restarted automatically once the "
                       "backup is complete"));
+    EXPECT_EQ(mail.Calls(), std::vector<std::string>{"Quit method"})
+        << "asked to quit through the running copy";
+    EXPECT_TRUE(mail.WaitForEnd(running, 10000));
     t.ClickPopup();
     EXPECT_TRUE(t.WaitForText("\none", 5000));
     t.ClickPopup();
@@ -284,9 +294,25 @@ TEST(AlertsTest, OutlookBackupQuestionComesFirstAndAlertsWaitForIt) {
     EXPECT_EQ(t.Popup().text, "\nthree");
     t.ClickPopup();
 
-    // The backup is done: the status text, then the warning of a failed close.
+    // The backup is done: the status text, and the mail program is started
+    // again; its log-on fails here, which ends that cleanly and the tray
+    // goes on.
+    mail.ClearLog();
+    mail.SetFailures("Logon 0x80040111\n");
     ASSERT_TRUE(Engine("--send 442"));
     EXPECT_TRUE(t.WaitForText("\nOutlook Backup has been completed\nBrimvault is now restarting Outlook"));
+    // Everything let go: the application's last caller disconnected.
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::vector<std::string> released = mail.Releases();
+            return !released.empty() && released.back() == "disconnect Application";
+        },
+        10000));
+    const std::vector<std::string> calls = mail.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "GetNamespace method VT_BSTR:\"MAPI\"");
+    EXPECT_EQ(calls[1].substr(0, calls[1].find(" -> ")),
+              "Logon method VT_ERROR:0x80020004 VT_ERROR:0x80020004 VT_ERROR:0x80020004 VT_ERROR:0x80020004");
     t.ClickPopup();
     ASSERT_TRUE(Engine("--send 446"));
     ASSERT_TRUE(WaitForMessageBox(t.process.Id(), 10000, &box));
