@@ -273,6 +273,11 @@ TEST(ConfigProductFileTest, ShapeDecidesWhetherConsoleSettingsAreRead) {
          true},
         {"older line form", "module=601\r\ndebugprint=0\r\nother=1\r\n", true},
         {"not well-formed", "<Brimvault><Configuration>", true},
+        // The XML library loads these without an element: no document.
+        {"older line form with a closing tag in a value", "module=601\r\ndebugprint=0\r\nnote=</b>\r\n",
+         true},
+        {"declaration alone", "<?xml version=\"1.0\"?>\r\n", true},
+        {"comment alone", "<!-- <Settings/> -->", true},
         {"another root element", "<?xml version=\"1.0\"?><Settings/>", false},
         {"Configuration without Module", "<Brimvault><Configuration/></Brimvault>", false},
         {"Brimvault without Configuration", "<Brimvault><Module/></Brimvault>", false},
