@@ -16,44 +16,19 @@
 
 #include "config/ConsoleConfig.h"
 #include "config/Platform.h"
+#include "tests/hardening/hardening_support.h"
 #include "tests/harness/Harness.h"
 
 namespace {
+
+using hardening::EnvironmentNumber;
+using hardening::ListFolder;
+using hardening::ReadBytes;
 
 const char kConfName[] = "WebConsoleConfiguration.conf";
 // The switch line stands in the middle: the first rewrite moves it last.
 const char kOriginal[] = "webconsoleport=6060\r\nIPCAlerts=1\r\n\r\n#note\r\nunknown key=x\r\nHTTPSPort=6061";
 const char kOthers[] = "webconsoleport=6060\r\n\r\n#note\r\nunknown key=x\r\nHTTPSPort=6061\r\n";
-
-int EnvironmentNumber(const char *name, int fallback) {
-    const std::string value = harness::EnvironmentValue(name);
-    return value.empty() ? fallback : std::stoi(value);
-}
-
-std::string ReadBytes(const std::string &path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "<missing>";
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-std::vector<std::string> ListFolder(const std::string &folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
 
 // A temporary file of a rewrite: the file's name, a dot, eight hex digits
 // and ".tmp".
@@ -75,7 +50,8 @@ struct Tally {
 
 TEST(KillMidWriteTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
     const int rounds = EnvironmentNumber("BV_KILL_ROUNDS", 300);
-    const unsigned seed = static_cast<unsigned>(EnvironmentNumber("BV_KILL_SEED", static_cast<int>(GetTickCount())));
+    const unsigned seed =
+        static_cast<unsigned>(EnvironmentNumber("BV_KILL_SEED", static_cast<int>(GetTickCount())));
     std::printf("kill rounds: %d, seed %u (BV_KILL_SEED repeats it)\n", rounds, seed);
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delayMs(0, 12);
@@ -93,7 +69,8 @@ TEST(KillMidWriteTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
     const std::string eventName = "bv-kill-started-" + tag;
     const std::string blockName = "bv-kill-counters-" + tag;
     HANDLE started = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
-    HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, blockName.c_str());
+    HANDLE block =
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, blockName.c_str());
     ASSERT_NE(started, nullptr);
     ASSERT_NE(block, nullptr);
     auto *counters = static_cast<volatile LONG *>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 0));
