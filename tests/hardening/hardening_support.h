@@ -45,19 +45,7 @@ inline std::string FileStamp(const std::string &path) {
            ":" + std::to_string(data.dwFileAttributes);
 }
 
-// The names in a folder, "." and ".." left out.
-inline std::vector<std::string> ListFolder(const std::string &folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
+using harness::ListFolder;
 
 // Everything below a path, by relative name: each file's bytes, "<folder>"
 // for each folder.
