@@ -82,8 +82,16 @@ TEST(KillMidWriteTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
     for (int round = 1; round <= rounds && !HasFailure(); ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         ResetEvent(started);
-        harness::Process writer = harness::Process::Start(command);
-        ASSERT_TRUE(writer.Started());
+        // Under heavy load Wine now and then fails a process start with
+        // ERROR_INTERNAL_ERROR; a start is tried again before it counts.
+        harness::Process writer;
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 5 && !writer.Started(); ++attempt) {
+            if (attempt > 0) Sleep(200);
+            writer = harness::Process::Start(command);
+            error = GetLastError();
+        }
+        ASSERT_TRUE(writer.Started()) << "error " << error;
         ASSERT_EQ(WaitForSingleObject(started, 20000), WAIT_OBJECT_0) << "the writer did not start";
         Sleep(static_cast<DWORD>(delayMs(random)));
         ASSERT_TRUE(TerminateProcess(writer.Handle(), 9));
@@ -107,6 +115,10 @@ TEST(KillMidWriteTest, EveryKillLeavesTheOldFileOrTheNewOneWhole) {
         // than the one that this kill cut off.
         ASSERT_LE(leftovers, 1);
         tally.leftovers += leftovers;
+        if (round % 250 == 0) {
+            std::printf("  %d rounds, %ld writes\n", round, static_cast<long>(counters[0]));
+            std::fflush(stdout);
+        }
     }
     tally.writes = counters[0];
     EXPECT_EQ(counters[1], 0) << "writes that failed";
