@@ -72,24 +72,73 @@ bool ReplaceWith(const std::string &source, const std::string &target, bool targ
     return true;
 }
 
-// Writes bytes to a new temporary file in folder; empty name on failure, and
-// then no temporary file remains.
-std::string WriteTemporaryFile(const std::string &folder, const std::string &bytes) {
-    char name[MAX_PATH] = {};
-    if (GetTempFileNameA(folder.c_str(), "bvc", 0, name) == 0) return std::string();
-    bool written = false;
-    {
-        win::ScopedHandle file(
-            CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        // Flushed before it takes the old file's place, so a crash leaves one
-        // whole file or the other.
-        written = file && WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
+// A rewrite's temporary file is named after the file it replaces, with eight
+// hex digits and ".tmp" added: "WebConsoleConfiguration.conf.0a1b2c3d.tmp".
+// A rewrite cut off by a crash or a kill leaves one behind; the next rewrite
+// knows it by that name and removes it, so none pile up.
+const size_t kTemporaryDigits = 8;
+const char kTemporarySuffix[] = ".tmp";
+
+std::string TemporaryPath(const std::string &path, DWORD value) {
+    char digits[kTemporaryDigits + 1] = {};
+    wsprintfA(digits, "%08lx", static_cast<unsigned long>(value));
+    return path + "." + digits + kTemporarySuffix;
+}
+
+bool IsTemporaryOf(const std::string &name, const std::string &targetName) {
+    const size_t suffixLength = sizeof(kTemporarySuffix) - 1;
+    if (name.size() != targetName.size() + 1 + kTemporaryDigits + suffixLength) return false;
+    if (name.compare(0, targetName.size(), targetName) != 0 || name[targetName.size()] != '.') return false;
+    for (size_t i = targetName.size() + 1; i < targetName.size() + 1 + kTemporaryDigits; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     }
-    if (!written) {
-        DeleteFileA(name);
+    return name.compare(name.size() - suffixLength, suffixLength, kTemporarySuffix) == 0;
+}
+
+// Removes what earlier rewrites of path left behind. One that another
+// rewrite is writing right now is held open without sharing and stays.
+void RemoveLeftoverTemporaries(const std::string &path) {
+    const size_t slash = path.rfind('\\');
+    const std::string folder = path.substr(0, slash);
+    const std::string targetName = path.substr(slash + 1);
+    std::vector<std::string> leftovers;
+    WIN32_FIND_DATAA found;
+    win::ScopedFindHandle search(FindFirstFileA((path + ".*" + kTemporarySuffix).c_str(), &found));
+    if (!search) return;
+    do {
+        // The pattern also matches short names: only our own long names count.
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            IsTemporaryOf(found.cFileName, targetName))
+            leftovers.push_back(folder + "\\" + found.cFileName);
+    } while (FindNextFileA(search.Get(), &found));
+    for (const std::string &leftover : leftovers) DeleteFileA(leftover.c_str());
+}
+
+// Writes bytes to a new temporary file beside path; empty name on failure,
+// and then no temporary file remains.
+std::string WriteTemporaryFile(const std::string &path, const std::string &bytes) {
+    static DWORD serial = 0;
+    DWORD value = GetCurrentProcessId() * 0x9E3779B1u ^ GetTickCount() ^ ++serial;
+    for (int attempt = 0; attempt < 16; ++attempt, ++value) {
+        const std::string name = TemporaryPath(path, value);
+        bool written = false;
+        {
+            win::ScopedHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file) {
+                if (GetLastError() == ERROR_FILE_EXISTS) continue;
+                return std::string();
+            }
+            // Flushed before it takes the old file's place, so a crash leaves
+            // one whole file or the other.
+            written = WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get());
+        }
+        if (written) return name;
+        DeleteFileA(name.c_str());
         return std::string();
     }
-    return name;
+    return std::string();
 }
 
 }  // namespace
@@ -129,6 +178,7 @@ bool ReadAlertsSetting() { return ReadAlertsSetting(GetHomeDirectory()); }
 
 bool WriteAlertsSetting(const std::string &homeDir, bool on) {
     const std::string path = ConsoleConfigPath(homeDir);
+    RemoveLeftoverTemporaries(path);
     std::vector<std::string> lines;
     const ReadOutcome outcome = ReadLines(path, [&](const std::string &line) {
         lines.push_back(line);
@@ -143,7 +193,7 @@ bool WriteAlertsSetting(const std::string &homeDir, bool on) {
             return false;
     }
 
-    const std::string temporary = WriteTemporaryFile(homeDir + "\\conf", BuildAlertsRewrite(lines, on));
+    const std::string temporary = WriteTemporaryFile(path, BuildAlertsRewrite(lines, on));
     if (temporary.empty()) return false;
     if (!ReplaceWith(temporary, path, exists)) {
         DeleteFileA(temporary.c_str());

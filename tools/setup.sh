@@ -5,10 +5,11 @@
 set -euo pipefail
 
 # wine32 carries the 32-bit loader, wine64 the 64-bit one; both are kept so
-# the 32-bit program runs wherever the kernel runs 32-bit code.
+# the 32-bit program runs wherever the kernel runs 32-bit code. clang and its
+# run-time libraries (libFuzzer and the sanitizers) build the fuzz targets.
 need_pkgs=(cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 wine wine64 wine32:i386 xvfb x11-apps x11-utils
-  imagemagick googletest dpkg-dev python3 clang-format)
+  imagemagick googletest dpkg-dev python3 clang-format clang libclang-rt-dev)
 
 missing=()
 refresh=no

@@ -71,7 +71,15 @@ struct ServiceHandleTraits {
     static void Close(Handle h) { CloseServiceHandle(h); }
 };
 
+struct FindHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { FindClose(h); }
+};
+
 using ScopedHandle = UniqueHandle<KernelHandleTraits>;
+using ScopedFindHandle = UniqueHandle<FindHandleTraits>;
 using ScopedMenu = UniqueHandle<MenuTraits>;
 using ScopedFont = UniqueHandle<GdiTraits<HFONT>>;
 using ScopedPen = UniqueHandle<GdiTraits<HPEN>>;

@@ -25,6 +25,8 @@ std::string ReadTextFile(const std::string &path);
 bool MakeDirectories(const std::string &path);
 // Removes a file, or a folder with everything in it.
 void RemoveTree(const std::string &path);
+// The names in a folder, "." and ".." left out, in the order found.
+std::vector<std::string> ListFolder(const std::string &folder);
 
 struct InstallOptions {
     bool webConsole = true;  // apache, php and htmlgui with the help index

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -259,6 +260,60 @@ TEST(ConfigConsoleFileTest, FailedRewriteLeavesOldFile) {
     }
 }
 
+// A rewrite that was killed leaves its temporary file behind; the next
+// rewrite removes every one of those, whether or not it can write itself,
+// and nothing else.
+TEST(ConfigConsoleFileTest, RewriteRemovesWhatCutOffRewritesLeft) {
+    const std::string original = "webconsoleport=6060\r\nIPCAlerts=1\r\n";
+    struct Planted {
+        const char *name;
+        bool folder;
+        bool removed;
+    };
+    const Planted planted[] = {
+        {"WebConsoleConfiguration.conf.0a1b2c3d.tmp", false, true},
+        {"WebConsoleConfiguration.conf.ffffffff.tmp", false, true},
+        {"WebConsoleConfiguration.conf.00000000.tmp", true, false},   // a folder
+        {"WebConsoleConfiguration.conf.0A1B2C3E.tmp", false, false},  // not a name we make
+        {"WebConsoleConfiguration.conf.0a1b2c3.tmp", false, false},
+        {"WebConsoleConfiguration.conf.0a1b2c3de.tmp", false, false},
+        {"WebConsoleConfiguration.conf.notes123.tmp", false, false},
+        {"WebConsoleConfiguration.conf.0a1b2c3d", false, false},
+        {"WebConsoleConfiguration.conf.0a1b2c3d.tmp.old", false, false},
+        {"BVConfiguration.conf.0a1b2c3d.tmp", false, false},
+        {"bvc1A2B.tmp", false, false},
+    };
+    struct Case {
+        const char *name;
+        bool readOnly;  // the rewrite itself fails
+    };
+    const Case cases[] = {{"rewrite succeeds", false}, {"rewrite refused: read-only file", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        ASSERT_TRUE(home.Put(kConsoleFile, original));
+        Names kept = {"WebConsoleConfiguration.conf"};
+        for (const Planted &p : planted) {
+            const std::string relative = std::string("conf\\") + p.name;
+            ASSERT_TRUE(p.folder ? home.folder.MakeFolder(relative)
+                                 : home.folder.WriteFile(relative, "part"));
+            if (!p.removed) kept.push_back(p.name);
+        }
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesA(home.folder.At(kConsoleFile).c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+
+        EXPECT_EQ(WriteAlertsSetting(home.folder.Path(), false), !c.readOnly);
+        Names listed = home.folder.List("conf");
+        std::sort(listed.begin(), listed.end());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(listed, kept);
+        EXPECT_EQ(home.folder.ReadFile(kConsoleFile),
+                  c.readOnly ? original : "webconsoleport=6060\r\nIPCAlerts=0\r\n");
+        SetFileAttributesA(home.folder.At(kConsoleFile).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 TEST(ConfigProductFileTest, ShapeDecidesWhetherConsoleSettingsAreRead) {
     const std::string console = "webconsoleport=8080\r\nbrowserprotocol=https\r\nHTTPSPort=8443\r\n";
     struct Case {
@@ -279,6 +334,11 @@ TEST(ConfigProductFileTest, ShapeDecidesWhetherConsoleSettingsAreRead) {
          true},
         {"older line form", "module=601\r\ndebugprint=0\r\nother=1\r\n", true},
         {"not well-formed", "<Brimvault><Configuration>", true},
+        // The XML library loads these without an element: no document.
+        {"older line form with a closing tag in a value", "module=601\r\ndebugprint=0\r\nnote=</b>\r\n",
+         true},
+        {"declaration alone", "<?xml version=\"1.0\"?>\r\n", true},
+        {"comment alone", "<!-- <Settings/> -->", true},
         {"another root element", "<?xml version=\"1.0\"?><Settings/>", false},
         {"Configuration without Module", "<Brimvault><Configuration/></Brimvault>", false},
         {"Brimvault without Configuration", "<Brimvault><Module/></Brimvault>", false},

@@ -65,17 +65,7 @@ public:
     }
     // The names in a folder, "." and ".." left out, in the order found.
     std::vector<std::string> List(const std::string &relative) const {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA found;
-        const std::string folder = relative.empty() ? path_ : At(relative);
-        HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return names;
-        do {
-            const std::string name = found.cFileName;
-            if (name != "." && name != "..") names.push_back(name);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-        return names;
+        return harness::ListFolder(relative.empty() ? path_ : At(relative));
     }
 
 private:
