@@ -1,5 +1,10 @@
 #include "app/TrayApp.h"
 
+#include <memory>
+
+#include "alerts/HistoryWnd.h"
+#include "alerts/MessageLog.h"
+#include "alerts/MessageRecorder.h"
 #include "alerts/MsgWnd.h"
 #include "app/ControlWiring.h"
 #include "config/Branding.h"
@@ -32,6 +37,7 @@ const win::CommandBinding<CMainFrame> kCommands[] = {
     {ID_RESTART_WEBSERVER, &CMainFrame::OnRestartWebServer, &CMainFrame::OnUpdateMenuEntry},
     {ID_TOGGLE_ALERTS, nullptr, &CMainFrame::OnUpdateMenuEntry},
     {ID_APP_ABOUT, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_RECENT_MESSAGES, &CMainFrame::OnRecentMessages, &CMainFrame::OnUpdateMenuEntry},
 };
 
 // What the entry's rule reads, taken at this moment; only what this entry
@@ -40,6 +46,7 @@ MenuFacts FactsFor(UINT id) {
     MenuFacts facts;
     facts.productName = productState.productName;
     facts.alertsEnabled = productState.alertsEnabled;
+    if (id == ID_RECENT_MESSAGES) facts.unseenMessages = messageRecorder.UnseenCount();
     if (id == ID_START_ENGINE || id == ID_STOP_ENGINE)
         facts.engineRunning = IsProcessRunning(kEngineProgramName, 1);
     if (id == ID_WEB_CONSOLE || id == ID_TOGGLE_ALERTS || id == ID_RESTART_WEBSERVER)
@@ -53,6 +60,8 @@ CMainFrame::CMainFrame() {
     // Start-up sequence: each step runs to its end before the next.
     DetectPlatform();
     ReadBranding();
+    // Messages are kept from the first one on, in the branded product's folder.
+    messageRecorder.SetLog(std::make_unique<MessageLogFile>(MessageLogFolder(productState.productName)));
     productState.consolePort = "6060";
     ReadConfiguration();
     productState.serviceInstalled = EngineServiceExists();
@@ -97,6 +106,8 @@ void CMainFrame::OnStartEngine() { RunTrayStartCommand(); }
 void CMainFrame::OnStopEngine() { RunTrayStopCommand(); }
 
 void CMainFrame::OnRestartWebServer() { RunTrayWebServerRestart(); }
+
+void CMainFrame::OnRecentMessages() { historyWindow.Open(); }
 
 void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) { UpdateTrayMenuCommand(state, FactsFor(state.Id())); }
 

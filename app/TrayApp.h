@@ -14,6 +14,7 @@ public:
     void OnStartEngine();
     void OnStopEngine();
     void OnRestartWebServer();
+    void OnRecentMessages();
     // Labels and enables one entry of the tray menu; asked again before its
     // command runs.
     void OnUpdateMenuEntry(win::CmdUI &state);
