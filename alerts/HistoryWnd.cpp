@@ -23,7 +23,7 @@ constexpr int kInitialHeight = 300;
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 180;
 // The columns' tab stops in dialog units: after the time, after the level.
-const int kTabStops[] = {88, 132};
+const int kTabStops[] = {82, 122};
 
 HFONT ControlFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
