@@ -30,8 +30,6 @@ public:
 
     // Makes and shows the window, or brings the open one to the front.
     void Open();
-    // The selected lines, top first, each ended by a line end.
-    std::string SelectedText() const;
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) override;
@@ -48,6 +46,8 @@ private:
 
     // Puts the records that arrived since the newest shown on top.
     void TakeNewRecords();
+    // The selected lines, top first, each ended by a line end.
+    std::string SelectedText() const;
     void CopySelection();
     void ClearAll();
     // Copy wants a selection, Clear a line.
