@@ -6,11 +6,13 @@
 #include "alerts/MessageLog.h"
 #include "alerts/MessageRecorder.h"
 #include "alerts/MsgWnd.h"
+#include "app/AlertWiring.h"
 #include "app/ControlWiring.h"
 #include "config/Branding.h"
 #include "config/ConsoleConfig.h"
 #include "config/Platform.h"
 #include "config/ProductConfig.h"
+#include "console/ConsoleCommands.h"
 #include "control/EngineCommands.h"
 #include "control/EngineControl.h"
 #include "control/Processes.h"
@@ -32,12 +34,17 @@ constexpr DWORD kWorkerStopTimeoutMs = 500;
 const win::CommandBinding<CMainFrame> kCommands[] = {
     {ID_START_ENGINE, &CMainFrame::OnStartEngine, &CMainFrame::OnUpdateMenuEntry},
     {ID_STOP_ENGINE, &CMainFrame::OnStopEngine, &CMainFrame::OnUpdateMenuEntry},
-    {ID_WEB_CONSOLE, nullptr, &CMainFrame::OnUpdateMenuEntry},
-    {ID_HELP_PAGES, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_WEB_CONSOLE, &CMainFrame::OpenWebConsole, &CMainFrame::OnUpdateMenuEntry},
+    {ID_HELP_PAGES, &CMainFrame::OpenHelp, &CMainFrame::OnUpdateMenuEntry},
     {ID_RESTART_WEBSERVER, &CMainFrame::OnRestartWebServer, &CMainFrame::OnUpdateMenuEntry},
-    {ID_TOGGLE_ALERTS, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_TOGGLE_ALERTS, &CMainFrame::OnToggleAlerts, &CMainFrame::OnUpdateToggleAlerts},
     {ID_APP_ABOUT, nullptr, &CMainFrame::OnUpdateMenuEntry},
     {ID_RECENT_MESSAGES, &CMainFrame::OnRecentMessages, &CMainFrame::OnUpdateMenuEntry},
+};
+
+// The application object's own command map.
+const win::CommandBinding<CTrayApp> kAppCommands[] = {
+    {ID_APP_ABOUT, &CTrayApp::ShowAbout, nullptr},
 };
 
 // What the entry's rule reads, taken at this moment; only what this entry
@@ -74,6 +81,9 @@ CMainFrame::CMainFrame() {
     if (IsWindows9xFamily()) RunWebServerCommand("start");
     // A tray program must never compete with the user's work.
     SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+    // From here on the engine's messages are received and queued; they show
+    // once the display loop runs.
+    CreateAlertChannel();
 }
 
 int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
@@ -93,6 +103,8 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
         WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_POPUP)))));
     alertPopup.SetAlertIcon(previous);
 
+    StartAlertDisplayThread();
+
     // The engine gets time to come up before the watchdog looks for it.
     Sleep(10000);
     StartWatchdogThread();
@@ -106,6 +118,14 @@ void CMainFrame::OnStartEngine() { RunTrayStartCommand(); }
 void CMainFrame::OnStopEngine() { RunTrayStopCommand(); }
 
 void CMainFrame::OnRestartWebServer() { RunTrayWebServerRestart(); }
+
+void CMainFrame::OpenWebConsole() { ::OpenWebConsole(Handle()); }
+
+void CMainFrame::OpenHelp() { ::OpenHelp(); }
+
+void CMainFrame::OnToggleAlerts() { RunTrayAlertSwitch(Handle()); }
+
+void CMainFrame::OnUpdateToggleAlerts(win::CmdUI &state) { OnUpdateMenuEntry(state); }
 
 void CMainFrame::OnRecentMessages() { historyWindow.Open(); }
 
@@ -133,3 +153,7 @@ bool CTrayApp::InitInstance() {
     SetMainFrame(frame);
     return true;
 }
+
+void CTrayApp::ShowAbout() { ShowAboutBox(); }
+
+bool CTrayApp::ExecuteCommand(UINT id) { return win::ExecuteFromMap(this, kAppCommands, id); }
