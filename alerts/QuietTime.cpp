@@ -2,10 +2,6 @@
 
 #include <windows.h>
 
-#include <utility>
-
-#include "win/Locks.h"
-
 namespace {
 
 using StateQuery = HRESULT(WINAPI *)(int *);
@@ -15,16 +11,6 @@ StateQuery FindStateQuery() {
     if (shell == nullptr) return nullptr;
     return reinterpret_cast<StateQuery>(
         reinterpret_cast<void *>(GetProcAddress(shell, "SHQueryUserNotificationState")));
-}
-
-// Set by tests on their own thread while the display loop may ask.
-CriticalSectionLock &SourceLock() {
-    static CriticalSectionLock lock;
-    return lock;
-}
-NotificationStateSource &Source() {
-    static NotificationStateSource source;
-    return source;
 }
 
 }  // namespace
@@ -50,18 +36,4 @@ int QuerySystemNotificationState() {
     int state = accepts;
     if (FAILED(query(&state))) return accepts;
     return state;
-}
-
-void SetNotificationStateSource(NotificationStateSource source) {
-    ScopedLock hold(&SourceLock());
-    Source() = std::move(source);
-}
-
-bool PopupsAcceptedNow() {
-    NotificationStateSource source;
-    {
-        ScopedLock hold(&SourceLock());
-        source = Source();
-    }
-    return AcceptsPopups(source ? source() : QuerySystemNotificationState());
 }

@@ -3,8 +3,6 @@
 // locked or screen-saved session). Popups are held meanwhile, not dropped.
 #pragma once
 
-#include <functional>
-
 // The system's answers (the shell's notification states).
 enum class NotificationState {
     NotPresent = 1,  // screen saver, locked session, another user's session in front
@@ -23,9 +21,3 @@ bool AcceptsPopups(int state);
 // Asks the system; where the question is missing (systems before Vista) or
 // fails, the answer is AcceptsNotifications.
 int QuerySystemNotificationState();
-
-// The source of the state that the popups follow: the system unless a test
-// set its own (an empty function puts the system back).
-using NotificationStateSource = std::function<int()>;
-void SetNotificationStateSource(NotificationStateSource source);
-bool PopupsAcceptedNow();

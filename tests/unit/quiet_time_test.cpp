@@ -21,8 +21,5 @@ TEST(QuietTimeTest, PopupsWaitWhileTheUserMustNotBeDisturbed) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
         EXPECT_EQ(AcceptsPopups(c.state), c.accepted);
-        SetNotificationStateSource([&] { return c.state; });
-        EXPECT_EQ(PopupsAcceptedNow(), c.accepted) << "the state a test sets is the one followed";
     }
-    SetNotificationStateSource(nullptr);
 }
