@@ -286,26 +286,12 @@ public:
     }
 
     void EndCycle() { SetEvent(cycleOver_); }
-    // Waits until the loop asked for the state more often than `before`.
-    bool WaitUntilAsked(int before) {
-        std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::milliseconds(10000),
-                                 [&] { return stateAsked_ > before; });
-    }
-    // Waits until the loop was told more often than `before` that popups are off.
-    bool WaitUntilToldOff(int before) {
-        std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, std::chrono::milliseconds(10000),
-                                 [&] { return offAnswers_ > before; });
-    }
-    int ToldOff() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return offAnswers_;
-    }
-    int StateAsked() {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return stateAsked_;
-    }
+    // Wait until the loop asked for the state, or was told that popups are
+    // off, more often than `before`; the counts are read before the ask.
+    bool WaitUntilAsked(int before) { return WaitUntilAbove(stateAsked_, before); }
+    bool WaitUntilToldOff(int before) { return WaitUntilAbove(offAnswers_, before); }
+    int StateAsked() { return Read(stateAsked_); }
+    int ToldOff() { return Read(offAnswers_); }
     std::vector<std::uint64_t> Seen() {
         std::lock_guard<std::mutex> hold(mutex_);
         return seen_;
@@ -332,6 +318,15 @@ public:
     std::atomic<int> state{5};  // accepts notifications
 
 private:
+    bool WaitUntilAbove(const int &count, int before) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, std::chrono::milliseconds(10000), [&] { return count > before; });
+    }
+    int Read(const int &count) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return count;
+    }
+
     HANDLE cycleOver_;
     std::mutex mutex_;
     std::condition_variable changed_;
