@@ -10,7 +10,9 @@
 #include "win/Shutdown.h"
 
 CAlertChannel::CAlertChannel(AlertDispatchHost &host)
-    : host_(host), alertQueued_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+    : host_(host),
+      alertQueued_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      lookAtHeld_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
 CAlertChannel::~CAlertChannel() = default;
 
@@ -35,15 +37,17 @@ void CAlertChannel::StartListening() {
     if (!win::StartWorkerThread(StartListener, listener_)) listener_->Start();
 }
 
-std::string CAlertChannel::PopAlert() {
+std::string CAlertChannel::PopAlert() { return TakeAlert().text; }
+
+QueuedAlert CAlertChannel::TakeAlert() {
     ScopedLock hold(&alertQueueLock);
-    std::string text;
+    QueuedAlert alert;
     if (!alertQueue.empty()) {
-        text = std::move(alertQueue.front());
+        alert = std::move(alertQueue.front());
         alertQueue.pop_front();
     }
     if (alertQueue.empty()) ResetEvent(alertQueued_.Get());
-    return text;
+    return alert;
 }
 
 std::string CAlertChannel::GetLastAlert() {
@@ -52,7 +56,9 @@ std::string CAlertChannel::GetLastAlert() {
 }
 
 void CAlertChannel::Append(const std::string &text) {
-    alertQueue.push_back(text);
+    // Recorded whether popups are on or off: the history is where the user
+    // finds what no popup showed. An empty text shows nothing and is not kept.
+    alertQueue.push_back({text, text.empty() ? 0 : host_.RecordMessage(text)});
     SetEvent(alertQueued_.Get());
 }
 

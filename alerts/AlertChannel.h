@@ -35,6 +35,14 @@ public:
     // Runs OutlookWarningThread with the buffer on a thread of its own. False
     // when no thread could be made; the buffer is then still the caller's.
     virtual bool StartWarning(char *text) = 0;
+    // Keeps a queued text in the message history; its record's id, 0 for none.
+    virtual std::uint64_t RecordMessage(const std::string &text) = 0;
+};
+
+// A queued text and the history's record of it.
+struct QueuedAlert {
+    std::string text;
+    std::uint64_t recordId = 0;
 };
 
 class CAlertChannel {
@@ -52,10 +60,17 @@ public:
 
     // The oldest queued text, taken out of the queue; empty when there is none.
     std::string PopAlert();
+    // The same with its record.
+    QueuedAlert TakeAlert();
     // The last alert received (not a command's status text).
     std::string GetLastAlert();
     // Signalled while the queue holds a text.
     HANDLE AlertQueuedEvent() const { return alertQueued_.Get(); }
+    // Asks the display loop to look again at the popups it holds back while
+    // the user must not be disturbed. Any thread.
+    void LookAtHeldAlerts() { SetEvent(lookAtHeld_.Get()); }
+    // Signalled once after each ask; the display loop's wait resets it.
+    HANDLE LookAtHeldEvent() const { return lookAtHeld_.Get(); }
 
     // One message of the pipe: length bytes, followed by a byte 0. Always 1.
     int Dispatch(char *data, std::uint32_t length);
@@ -67,11 +82,12 @@ private:
 
     AlertDispatchHost &host_;
     CriticalSectionLock alertQueueLock;
-    std::deque<std::string> alertQueue;
+    std::deque<QueuedAlert> alertQueue;
     std::string lastReceivedAlert;
     // False while a "446" warning is open or about to open.
     std::atomic<bool> outlookWarningClosed{true};
     win::ScopedHandle alertQueued_;
+    win::ScopedHandle lookAtHeld_;
     CPipeListener *listener_ = nullptr;  // never destroyed: its threads keep pointers to it
 };
 

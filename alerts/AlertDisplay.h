@@ -1,11 +1,15 @@
 // The alert display loop: takes the queued alerts one at a time and shows
 // each in the popup until the popup's cycle is over. It blocks while there is
 // nothing to do: on the queue until a text is queued, then on the popup until
-// its cycle ends.
+// its cycle ends. While the system says the user must not be disturbed, the
+// popups are held back in order and shown once it allows them again: it is
+// asked when the next alert is taken and whenever the channel is told to look
+// at the held ones.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 class CAlertChannel;
@@ -22,10 +26,14 @@ public:
     // Signalled while the popup has no cycle in progress; reset by ShowAlert
     // before it returns.
     virtual HANDLE CycleOverEvent() = 0;
+    // The system's notification state (see QuietTime.h).
+    virtual int NotificationState() = 0;
+    // The popup showed the message with this record.
+    virtual void MarkSeen(std::uint64_t recordId) = 0;
 };
 
 // Runs until `stop` is signalled. Every text taken gives the host the last
-// alert received; with alerts off the text is dropped, otherwise shown, and
-// the next is taken only when the popup's cycle is over. Empty texts are
-// taken and show nothing.
+// alert received; with alerts off the text is dropped (held ones too),
+// otherwise shown, or held while popups must wait, and the next is taken only
+// when the popup's cycle is over. Empty texts are taken and show nothing.
 void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE stop);

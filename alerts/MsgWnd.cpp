@@ -27,6 +27,16 @@ COLORREF PopupColorRef() {
     return RGB(c.red & 0xFF, c.green & 0xFF, c.blue & 0xFF);
 }
 
+// Tells screen readers that an alert appeared; they read the popup's text,
+// which is the alert. Looked up at run time: the Windows 95 family before
+// Windows 98 has no accessibility events.
+void RaiseAlertEvent(HWND popup) {
+    using EventRaiser = void(WINAPI *)(DWORD, HWND, LONG, LONG);
+    static const EventRaiser raise = reinterpret_cast<EventRaiser>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleA("user32.dll"), "NotifyWinEvent")));
+    if (raise != nullptr) raise(EVENT_SYSTEM_ALERT, popup, OBJID_CLIENT, CHILDID_SELF);
+}
+
 void DrawTextIn(HDC dc, const std::string &text, RECT rect, HFONT font, COLORREF color, UINT format) {
     win::ScopedSelect selected(
         dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
@@ -176,6 +186,7 @@ void CMsgWnd::AdvanceSlideIn() {
         case SlideInStep::FirstShow:
             StartTimer(kSlideInTimer, kStepIntervalMs);
             SetPos(HWND_TOPMOST, ToRect(extent), SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            RaiseAlertEvent(hwnd_);
             break;
         case SlideInStep::Full:
             StopTimer(kSlideInTimer);

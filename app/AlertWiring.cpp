@@ -3,7 +3,9 @@
 #include "alerts/AlertChannel.h"
 #include "alerts/AlertDisplay.h"
 #include "alerts/AlertSwitch.h"
+#include "alerts/MessageRecorder.h"
 #include "alerts/MsgWnd.h"
+#include "alerts/QuietTime.h"
 #include "config/ConsoleConfig.h"
 #include "core/ProductState.h"
 #include "outlook/OutlookAutomation.h"
@@ -36,6 +38,7 @@ public:
         CloseHandle(thread);
         return true;
     }
+    std::uint64_t RecordMessage(const std::string &text) override { return messageRecorder.Record(text); }
 
 private:
     const std::string productName_;
@@ -47,6 +50,8 @@ public:
     bool AlertsEnabled() override { return productState.alertsEnabled; }
     void ShowAlert(const std::string &text) override { alertPopup.ShowMessage(text, 1); }
     HANDLE CycleOverEvent() override { return alertPopup.CycleOverEvent(); }
+    int NotificationState() override { return QuerySystemNotificationState(); }
+    void MarkSeen(std::uint64_t recordId) override { messageRecorder.MarkSeen(recordId); }
 };
 
 class TrayAlertSwitchHost : public AlertSwitchHost {

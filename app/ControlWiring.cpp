@@ -1,5 +1,6 @@
 #include "app/ControlWiring.h"
 
+#include "alerts/AlertChannel.h"
 #include "control/EngineCommands.h"
 #include "control/EngineControl.h"
 #include "control/Processes.h"
@@ -42,6 +43,11 @@ public:
         return WatchdogAnswer::TimedOut;
     }
     bool Wait(unsigned milliseconds) override { return win::SleepUnlessShutdown(milliseconds); }
+    // Popups held back while the user must not be disturbed get a look at
+    // every pass: no timer of their own.
+    void PassOver() override {
+        if (productState.alertChannel != nullptr) productState.alertChannel->LookAtHeldAlerts();
+    }
 };
 
 WatchdogFlags ProductWatchdogFlags() {

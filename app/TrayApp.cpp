@@ -1,5 +1,10 @@
 #include "app/TrayApp.h"
 
+#include <memory>
+
+#include "alerts/HistoryWnd.h"
+#include "alerts/MessageLog.h"
+#include "alerts/MessageRecorder.h"
 #include "alerts/MsgWnd.h"
 #include "app/AlertWiring.h"
 #include "app/ControlWiring.h"
@@ -34,6 +39,7 @@ const win::CommandBinding<CMainFrame> kCommands[] = {
     {ID_RESTART_WEBSERVER, &CMainFrame::OnRestartWebServer, &CMainFrame::OnUpdateMenuEntry},
     {ID_TOGGLE_ALERTS, &CMainFrame::OnToggleAlerts, &CMainFrame::OnUpdateToggleAlerts},
     {ID_APP_ABOUT, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_RECENT_MESSAGES, &CMainFrame::OnRecentMessages, &CMainFrame::OnUpdateMenuEntry},
 };
 
 // The application object's own command map.
@@ -47,6 +53,7 @@ MenuFacts FactsFor(UINT id) {
     MenuFacts facts;
     facts.productName = productState.productName;
     facts.alertsEnabled = productState.alertsEnabled;
+    if (id == ID_RECENT_MESSAGES) facts.unseenMessages = messageRecorder.UnseenCount();
     if (id == ID_START_ENGINE || id == ID_STOP_ENGINE)
         facts.engineRunning = IsProcessRunning(kEngineProgramName, 1);
     if (id == ID_WEB_CONSOLE || id == ID_TOGGLE_ALERTS || id == ID_RESTART_WEBSERVER)
@@ -60,6 +67,8 @@ CMainFrame::CMainFrame() {
     // Start-up sequence: each step runs to its end before the next.
     DetectPlatform();
     ReadBranding();
+    // Messages are kept from the first one on, in the branded product's folder.
+    messageRecorder.SetLog(std::make_unique<MessageLogFile>(MessageLogFolder(productState.productName)));
     productState.consolePort = "6060";
     ReadConfiguration();
     productState.serviceInstalled = EngineServiceExists();
@@ -117,6 +126,8 @@ void CMainFrame::OpenHelp() { ::OpenHelp(); }
 void CMainFrame::OnToggleAlerts() { RunTrayAlertSwitch(Handle()); }
 
 void CMainFrame::OnUpdateToggleAlerts(win::CmdUI &state) { OnUpdateMenuEntry(state); }
+
+void CMainFrame::OnRecentMessages() { historyWindow.Open(); }
 
 void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) { UpdateTrayMenuCommand(state, FactsFor(state.Id())); }
 

@@ -18,6 +18,7 @@ public:
     void OpenHelp();
     void OnToggleAlerts();
     void OnUpdateToggleAlerts(win::CmdUI &state);
+    void OnRecentMessages();
     // Labels and enables one entry of the tray menu; asked again before its
     // command runs.
     void OnUpdateMenuEntry(win::CmdUI &state);

@@ -118,6 +118,7 @@ bool RunWatchdogPass(WatchdogHost &host, WatchdogFlags flags, bool &firstPass,
                 break;
             case WatchdogAction::EndPass:
                 firstPass = false;
+                host.PassOver();
                 if (!host.Wait(kWatchdogPassIntervalMs)) return false;
                 break;
         }

@@ -76,6 +76,9 @@ public:
     virtual WatchdogAnswer Ask(const std::string &question) = 0;
     // False when the program began to end during the wait.
     virtual bool Wait(unsigned milliseconds) = 0;
+    // Once a pass, before its pause: a beat that other parts of the program
+    // may follow without a timer of their own.
+    virtual void PassOver() {}
 };
 
 // The flags that the tray's commands and the watchdog share.

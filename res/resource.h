@@ -19,6 +19,7 @@
 #define ID_HELP_PAGES 32781
 #define ID_RESTART_WEBSERVER 32782
 #define ID_TOGGLE_ALERTS 32784
+#define ID_RECENT_MESSAGES 32785
 
 // Message number of the tray icon's notifications (WM_USER + 10).
 #define WM_TRAYICON_NOTIFY 1034

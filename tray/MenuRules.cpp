@@ -4,9 +4,9 @@
 
 namespace {
 
-const unsigned kMenuOrder[] = {ID_APP_ABOUT,        ID_HELP_PAGES,  0, ID_WEB_CONSOLE,
-                               ID_START_ENGINE,     ID_STOP_ENGINE, 0, ID_TOGGLE_ALERTS,
-                               ID_RESTART_WEBSERVER};
+const unsigned kMenuOrder[] = {ID_APP_ABOUT,         ID_HELP_PAGES,     0, ID_WEB_CONSOLE,
+                               ID_START_ENGINE,      ID_STOP_ENGINE,    0, ID_TOGGLE_ALERTS,
+                               ID_RESTART_WEBSERVER, ID_RECENT_MESSAGES};
 
 }  // namespace
 
@@ -41,6 +41,12 @@ bool DecideMenuEntry(unsigned command, const MenuFacts &facts, MenuEntryState &s
         case ID_RESTART_WEBSERVER:
             state.label = "Restart " + product + " WebServer";
             state.enabled = facts.webConsoleInstalled;
+            return true;
+        case ID_RECENT_MESSAGES:
+            state.label = facts.unseenMessages == 0
+                              ? "Recent Messages"
+                              : "Recent Messages (" + std::to_string(facts.unseenMessages) + " new)";
+            state.enabled = true;
             return true;
         default:
             state = MenuEntryState();

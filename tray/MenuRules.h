@@ -2,6 +2,7 @@
 // at the moment the menu opens or a command arrives. Pure.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ struct MenuFacts {
     bool engineRunning = false;        // a process named Brimvault.exe runs
     bool webConsoleInstalled = false;  // apache, php and htmlgui under the home
     bool alertsEnabled = false;
+    std::size_t unseenMessages = 0;  // records not yet seen in a popup or the history window
 };
 
 struct MenuEntryState {
@@ -22,5 +24,5 @@ struct MenuEntryState {
 // hold (and for separators).
 bool DecideMenuEntry(unsigned command, const MenuFacts &facts, MenuEntryState &state);
 
-// The menu's nine entries in their order, separators included.
+// The menu's ten entries in their order, separators included.
 std::vector<MenuEntryState> TrayMenuEntries(const MenuFacts &facts);

@@ -13,6 +13,10 @@
 #ifndef NOTIFYICONDATAA_V2_SIZE
 #define NOTIFYICONDATAA_V2_SIZE offsetof(NOTIFYICONDATAA, guidItem)
 #endif
+static_assert(kTrayContextMenu == WM_CONTEXTMENU && kTrayLeftButtonUp == WM_LBUTTONUP &&
+                  kTrayLeftDoubleClick == WM_LBUTTONDBLCLK && kTrayRightButtonUp == WM_RBUTTONUP &&
+                  kTraySelect == NIN_SELECT && kTrayKeySelect == NIN_KEYSELECT,
+              "the shell's notification codes");
 #ifndef _WIN64
 static_assert(NOTIFYICONDATAA_V2_SIZE == 488, "the 32-bit shell record is 488 bytes");
 #else
@@ -65,7 +69,16 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
     trayData.uCallbackMessage = callbackMessage;
     CopyTip(trayData, tip);
     iconAdded = Shell_NotifyIconA(NIM_ADD, &trayData);
+    if (iconAdded) AskForKeyboardVersion();
     return iconAdded;
+}
+
+void CSystemTray::AskForKeyboardVersion() {
+    // Shells before Windows 2000 and Me refuse it; the icon then keeps the
+    // mouse messages alone.
+    NOTIFYICONDATAA request = trayData;
+    request.uVersion = NOTIFYICON_VERSION;
+    input_.keyboardVersion = Shell_NotifyIconA(NIM_SETVERSION, &request) != FALSE;
 }
 
 BOOL CSystemTray::ChangeTip(const std::string &text) {
@@ -127,6 +140,8 @@ bool CSystemTray::IconAdded() const {
     return iconAdded != FALSE;
 }
 
+bool CSystemTray::KeyboardVersion() const { return input_.keyboardVersion; }
+
 LRESULT CSystemTray::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     NOTIFYICONDATAA data = TrayData();
     if (msg == data.uCallbackMessage && data.uCallbackMessage != 0) return HandleTrayMessage(wp, lp);
@@ -136,11 +151,41 @@ LRESULT CSystemTray::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         ScopedLock lock(&trayLock_);
         if (iconAdded) {
             trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-            Shell_NotifyIconA(NIM_ADD, &trayData);
+            if (Shell_NotifyIconA(NIM_ADD, &trayData)) AskForKeyboardVersion();
         }
         return 0;
     }
     return Default(msg, wp, lp);
+}
+
+bool CSystemTray::ShowMenu(UINT id, const win::Wnd &target) {
+    win::ScopedMenu menu = LoadTrayMenu(id);
+    if (!menu) return false;
+    HMENU submenu = GetSubMenu(menu.Get(), 0);
+    if (submenu == nullptr) return false;
+    SetMenuDefaultItem(submenu, defaultMenuItem, defaultByPosition);
+    POINT cursor = {};
+    GetCursorPos(&cursor);
+    // Without the foreground the menu would not close when the user clicks
+    // elsewhere.
+    target.ToForeground();
+    TrackPopupMenu(submenu, 0, cursor.x, cursor.y, 0, target.Handle(), nullptr);
+    target.Post(WM_NULL);
+    return true;
+}
+
+bool CSystemTray::RunDefaultEntry(UINT id, const win::Wnd &target) {
+    target.ToForeground();
+    UINT command = defaultMenuItem;
+    if (defaultByPosition) {
+        win::ScopedMenu menu = LoadTrayMenu(id);
+        if (!menu) return false;
+        HMENU submenu = GetSubMenu(menu.Get(), 0);
+        if (submenu == nullptr) return false;
+        command = GetMenuItemID(submenu, static_cast<int>(defaultMenuItem));
+    }
+    target.Send(WM_COMMAND, command, 0);
+    return true;
 }
 
 LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
@@ -149,41 +194,19 @@ LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
     win::App *app = win::App::Current();
     win::Wnd target(app != nullptr ? app->MainWindow() : nullptr);
 
-    switch (LOWORD(lParam)) {
-        case WM_RBUTTONUP: {
-            win::ScopedMenu menu = LoadTrayMenu(data.uID);
-            if (!menu) return 0;
-            HMENU submenu = GetSubMenu(menu.Get(), 0);
-            if (submenu == nullptr) return 0;
-            SetMenuDefaultItem(submenu, defaultMenuItem, defaultByPosition);
-            POINT cursor = {};
-            GetCursorPos(&cursor);
-            // Without the foreground the menu would not close when the user
-            // clicks elsewhere.
-            target.ToForeground();
-            TrackPopupMenu(submenu, 0, cursor.x, cursor.y, 0, target.Handle(), nullptr);
-            target.Post(WM_NULL);
+    switch (DecideTrayAction(LOWORD(lParam), GetTickCount(), GetDoubleClickTime(), input_)) {
+        case TrayAction::ShowMenu:
+            if (!ShowMenu(data.uID, target)) return 0;
             break;
-        }
-        case WM_LBUTTONDBLCLK: {
-            target.ToForeground();
-            UINT command = defaultMenuItem;
-            if (defaultByPosition) {
-                win::ScopedMenu menu = LoadTrayMenu(data.uID);
-                if (!menu) return 0;
-                HMENU submenu = GetSubMenu(menu.Get(), 0);
-                if (submenu == nullptr) return 0;
-                command = GetMenuItemID(submenu, static_cast<int>(defaultMenuItem));
-            }
-            target.Send(WM_COMMAND, command, 0);
+        case TrayAction::RunDefaultEntry:
+            if (!RunDefaultEntry(data.uID, target)) return 0;
             break;
-        }
-        case WM_LBUTTONUP: {
+        case TrayAction::ReshowAlert: {
             std::string last = LastAlert();
             if (popup != nullptr && !last.empty()) popup->ShowMessage(last, 1);
             break;
         }
-        default:
+        case TrayAction::None:
             break;
     }
     return 1;

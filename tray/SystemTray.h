@@ -1,5 +1,7 @@
 // The notification-area icon: its tooltip and image, its menu, and the
-// re-showing of the last alert.
+// re-showing of the last alert. Where the shell offers it, the icon takes
+// the keyboard too: Enter and Space run the menu's default entry, Shift+F10
+// and the menu key open the menu.
 #pragma once
 
 #include <windows.h>
@@ -7,6 +9,7 @@
 
 #include <string>
 
+#include "tray/TrayInput.h"
 #include "win/Locks.h"
 #include "win/Window.h"
 
@@ -34,11 +37,21 @@ public:
     // A copy of the shell record as it stands, for tests and diagnostics.
     NOTIFYICONDATAA TrayData() const;
     bool IconAdded() const;
+    // True when the shell took version 3 of its notifications for the icon.
+    // User-interface thread, as everything below that talks to the mouse.
+    bool KeyboardVersion() const;
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    // Asks the shell for version 3 of its notifications; user-interface
+    // thread, trayLock_ held.
+    void AskForKeyboardVersion();
+    // Both false when the menu resource is missing or has no submenu.
+    bool ShowMenu(UINT id, const win::Wnd &target);
+    bool RunDefaultEntry(UINT id, const win::Wnd &target);
+
     std::string lastAlert;
     CMsgWnd *popup = nullptr;
     NOTIFYICONDATAA trayData;
@@ -47,6 +60,7 @@ private:
     BOOL defaultByPosition = TRUE;
 
     UINT taskbarCreatedMessage_ = 0;
+    TrayInputMemory input_;                  // user-interface thread
     mutable CriticalSectionLock trayLock_;   // guards trayData and iconAdded
     mutable CriticalSectionLock alertLock_;  // guards lastAlert
 };

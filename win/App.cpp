@@ -1,5 +1,7 @@
 #include "win/App.h"
 
+#include <algorithm>
+
 #include "win/FrameWnd.h"
 
 namespace win {
@@ -30,6 +32,24 @@ int App::Run() {
     return ExitInstance(RunMessageLoop());
 }
 
+void App::AddDialogKeysWindow(HWND window) {
+    if (std::find(dialogKeysWindows_.begin(), dialogKeysWindows_.end(), window) == dialogKeysWindows_.end())
+        dialogKeysWindows_.push_back(window);
+}
+
+void App::RemoveDialogKeysWindow(HWND window) {
+    dialogKeysWindows_.erase(std::remove(dialogKeysWindows_.begin(), dialogKeysWindows_.end(), window),
+                             dialogKeysWindows_.end());
+}
+
+bool App::TakeDialogKey(MSG &msg) {
+    if (msg.hwnd == nullptr) return false;
+    for (HWND window : dialogKeysWindows_) {
+        if ((msg.hwnd == window || IsChild(window, msg.hwnd)) && IsDialogMessageA(window, &msg)) return true;
+    }
+    return false;
+}
+
 int App::RunMessageLoop() {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -37,6 +57,7 @@ int App::RunMessageLoop() {
         if (main != nullptr && mainFrame_->Accelerators() != nullptr &&
             TranslateAcceleratorA(main, mainFrame_->Accelerators(), &msg))
             continue;
+        if (TakeDialogKey(msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "win/Command.h"
 
@@ -41,10 +42,19 @@ public:
     // The main frame's window, or null.
     HWND MainWindow() const;
 
+    // Top-level windows with controls whose keys the dialog manager handles
+    // while the loop runs (Tab between controls, Escape as Cancel), as in a
+    // dialog box. A window removes itself before it is destroyed.
+    void AddDialogKeysWindow(HWND window);
+    void RemoveDialogKeysWindow(HWND window);
+    // True when a message was taken as such a key; the loop then drops it.
+    bool TakeDialogKey(MSG &msg);
+
 private:
     UINT nameResource_;
     std::string name_;
     FrameWnd *mainFrame_ = nullptr;
+    std::vector<HWND> dialogKeysWindows_;  // user-interface thread only
 };
 
 // Loads a string resource of the program; empty when there is none.

@@ -5,9 +5,13 @@
 
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness/Harness.h"
@@ -18,6 +22,7 @@ using namespace harness;
 namespace {
 
 const DWORD kStartTimeout = 30000;
+const char kConsoleFile[] = "WebConsoleConfiguration.conf";
 
 // Writes to the tray's pipe through the engine stand-in; true when it wrote
 // every message.
@@ -36,15 +41,18 @@ std::string SwitchLine(const std::string &conf) {
                        end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
-const char kConsoleFile[] = "WebConsoleConfiguration.conf";
-
 struct AlertTray {
-    explicit AlertTray(const InstallOptions &options = {}) : installation("Brimvault", options) {
+    // config: the Config element of the branding file; consoleConf, when
+    // given, the web console's settings.
+    explicit AlertTray(const InstallOptions &options = {}, const std::string &config = "<Config/>",
+                       const std::string &consoleConf = "")
+        : installation("Brimvault", options) {
         // A progress file that cannot be read starts the watchdog disarmed:
         // it leaves the missing engine alone and shows nothing.
         CreateDirectoryA((installation.Home() + "\\installation-progress.txt").c_str(), nullptr);
         installation.WriteConf("BVTrayBranding.conf",
-                               "<Brimvault><Branding><Config/></Branding></Brimvault>\n");
+                               "<Brimvault><Branding>" + config + "</Branding></Brimvault>\n");
+        if (!consoleConf.empty()) installation.WriteConf(kConsoleFile, consoleConf);
         Start();
     }
     void Start() {
@@ -93,11 +101,14 @@ struct MenuLine {
 int Brightness(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF); }
 
 // Opens the tray menu and reads its lines of text from a screenshot, top to
-// bottom; separators are left out. The menu is closed again.
-std::vector<MenuLine> ReadTrayMenu(const AlertTray &t) {
+// bottom; separators are left out. The menu is closed again. The click waits
+// in the queue until the tray's message loop runs, up to `timeoutMs`.
+std::vector<MenuLine> ReadTrayMenu(const AlertTray &t, DWORD timeoutMs = 5000) {
     std::vector<MenuLine> lines;
-    if (!PostTrayNotify(t.tray, 130, WM_RBUTTONUP)) return lines;
-    HWND menu = WaitForWindowOf(t.process.Id(), "#32768", "", 5000);
+    // A right click as the shell reports it to an icon of its version 3.
+    if (!PostTrayNotify(t.tray, 130, WM_RBUTTONUP) || !PostTrayNotify(t.tray, 130, WM_CONTEXTMENU))
+        return lines;
+    HWND menu = WaitForWindowOf(t.process.Id(), "#32768", "", timeoutMs);
     if (menu == nullptr || !WaitFor([&] { return IsWindowVisible(menu) != FALSE; }, 5000)) return lines;
     Sleep(200);  // drawn once it shows
     RECT r = {};
@@ -132,6 +143,10 @@ std::vector<MenuLine> ReadTrayMenu(const AlertTray &t) {
         line.width = std::max(line.width, last - first + 1);
         if (Brightness(darkest) < Brightness(line.darkest)) line.darkest = darkest;
     }
+    // A pixel or two apart from the text (a descender's tip) is no line.
+    lines.erase(
+        std::remove_if(lines.begin(), lines.end(), [](const MenuLine &line) { return line.width < 3; }),
+        lines.end());
     return lines;
 }
 
@@ -178,16 +193,24 @@ int InkWidth(const std::string &label) {
     return last - first + 1;
 }
 
-// True when the line's ink is as wide as the label's, and no other switch
-// label's: "Disable Messages" and "Enable Messages" differ by a few pixels.
-::testing::AssertionResult Reads(const MenuLine &line, const std::string &label) {
-    const int disable = InkWidth("Disable Messages"), enable = InkWidth("Enable Messages");
-    if (disable - enable < 3)
-        return ::testing::AssertionFailure() << "the two labels are too alike to tell apart";
-    const int expected = label == "Disable Messages" ? disable : enable;
+// True when the line's ink is as wide as the label's, and none of the
+// others' it could be taken for: labels that differ by a few pixels.
+::testing::AssertionResult ReadsAmong(const MenuLine &line, const std::string &label,
+                                      const std::vector<std::string> &others) {
+    const int expected = InkWidth(label);
+    for (const std::string &other : others) {
+        if (other != label && std::abs(InkWidth(other) - expected) < 3)
+            return ::testing::AssertionFailure()
+                   << "\"" << label << "\" and \"" << other << "\" are too alike";
+    }
     if (std::abs(line.width - expected) <= 1) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "line " << line.width << " px wide; \"" << label << "\" is " << expected << " px";
+}
+
+// The alert switch's two labels.
+::testing::AssertionResult Reads(const MenuLine &line, const std::string &label) {
+    return ReadsAmong(line, label, {"Disable Messages", "Enable Messages"});
 }
 
 TEST(AlertsTest, EngineAlertsShowOneAfterAnotherAndAClickMovesOn) {
@@ -400,6 +423,158 @@ TEST(AlertsTest, SwitchIsDisabledWithoutTheWebConsole) {
     ASSERT_TRUE(PostCommand(t.frame, 32784));
     EXPECT_FALSE(WaitForMessageBox(t.process.Id(), 2000, nullptr));
     EXPECT_EQ(t.installation.ReadConf(kConsoleFile), before);
+}
+
+// The folder of the per-user log: the local application data, then the
+// branded product's name.
+std::string LogFolder(const std::string &product) {
+    char base[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, base))) return "<no folder>";
+    return std::string(base) + "\\" + product;
+}
+
+std::vector<std::string> LogLines(const std::string &path) {
+    std::vector<std::string> lines;
+    const std::string text = ReadTextFile(path);
+    size_t start = 0;
+    for (size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// A history line without its time, which is the clock's: "LEVEL\ttext".
+std::vector<std::string> Untimed(const std::vector<std::string> &lines) {
+    std::vector<std::string> untimed;
+    for (const std::string &line : lines) {
+        const bool timed = line.size() > 20 && line[4] == '-' && line[13] == ':' && line[19] == '\t';
+        untimed.push_back(timed ? line.substr(20) : "<no time: " + line + ">");
+    }
+    return untimed;
+}
+
+// Counts the alert events that a window of another process raises, as a
+// screen reader would hear them: a hook on a thread of its own that pumps.
+class AlertEventWatch {
+public:
+    explicit AlertEventWatch(HWND window) {
+        watched_ = window;
+        count_ = 0;
+        HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        thread_ = std::thread([this, ready] {
+            threadId_ = GetCurrentThreadId();
+            HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr, OnEvent, 0,
+                                                 0, WINEVENT_OUTOFCONTEXT);
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before the stop is posted
+            SetEvent(ready);
+            while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+            if (hook != nullptr) UnhookWinEvent(hook);
+        });
+        WaitForSingleObject(ready, 5000);
+        CloseHandle(ready);
+    }
+    ~AlertEventWatch() {
+        PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    int Count() const { return count_; }
+
+private:
+    static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD,
+                                 DWORD) {
+        if (event == EVENT_SYSTEM_ALERT && hwnd == watched_ && object == OBJID_CLIENT &&
+            child == CHILDID_SELF)
+            ++count_;
+    }
+    static HWND watched_;
+    static std::atomic<int> count_;
+    std::thread thread_;
+    std::atomic<DWORD> threadId_{0};
+};
+HWND AlertEventWatch::watched_ = nullptr;
+std::atomic<int> AlertEventWatch::count_{0};
+
+const char kProduct[] = "Acme Backup";
+// The history entry is the menu's last line; the labels it may be taken for
+// (digits are alike in width: the count itself is the unit tests' to check).
+const std::vector<std::string> kHistoryLabels = {"Recent Messages", "Recent Messages (3 new)",
+                                                 "Recent Messages (30 new)"};
+const UINT kRecentMessages = 32785;
+const int kHistoryList = 1001;
+const int kHistoryClear = 1003;
+
+::testing::AssertionResult HistoryEntryReads(const AlertTray &t, const std::string &label,
+                                             DWORD timeoutMs = 5000) {
+    std::vector<MenuLine> menu = ReadTrayMenu(t, timeoutMs);
+    if (menu.size() != 8) return ::testing::AssertionFailure() << menu.size() << " lines in the menu";
+    if (menu.back().Grey()) return ::testing::AssertionFailure() << "the history entry is disabled";
+    return ReadsAmong(menu.back(), label, kHistoryLabels);
+}
+
+HWND OpenHistory(const AlertTray &t) {
+    PostCommand(t.frame, kRecentMessages);
+    return WaitForWindowOf(t.process.Id(), "BrimvaultHistory", "", 5000);
+}
+
+TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSeen) {
+    const std::string log = LogFolder(kProduct) + "\\messages.log";
+    RemoveTree(LogFolder(kProduct));
+    AlertTray t({}, std::string("<Config BVServiceName=\"") + kProduct + "\"/>",
+                "webconsoleport=6060\r\nIPCAlerts=0\r\n");
+    ASSERT_NE(t.frame, nullptr);
+    // The first right click waits for the end of the start-up pause.
+    ASSERT_TRUE(HistoryEntryReads(t, "Recent Messages", kStartTimeout));
+
+    // Popups are off: the alerts show nothing, yet each is kept.
+    ASSERT_TRUE(
+        Engine("--send \"ERROR:Backup of C:\\Data failed\" --send \"WARNING:2 files skipped\" "
+               "--send \"SUCCESS:Backup done\""));
+    ASSERT_TRUE(WaitFor([&] { return LogLines(log).size() == 3; }, 5000)) << ReadTextFile(log);
+    EXPECT_FALSE(t.Popup().visible);
+    EXPECT_TRUE(HistoryEntryReads(t, "Recent Messages (3 new)"));
+
+    HWND history = OpenHistory(t);
+    ASSERT_NE(history, nullptr);
+    EXPECT_TRUE(IsWindowVisible(history));
+    HWND list = GetDlgItem(history, kHistoryList);
+    const std::vector<std::string> shown = ListBoxLines(list);
+    EXPECT_EQ(Untimed(shown), (std::vector<std::string>{"SUCCESS\tBackup done", "WARNING\t2 files skipped",
+                                                        "ERROR\tBackup of C:\\Data failed"}));
+    EXPECT_EQ(LogLines(log), std::vector<std::string>(shown.rbegin(), shown.rend())) << "oldest first";
+    EXPECT_TRUE(HistoryEntryReads(t, "Recent Messages")) << "seen in the window";
+
+    EXPECT_EQ(OpenHistory(t), history) << "opened again, the same window";
+    SendMessageA(GetDlgItem(history, kHistoryClear), BM_CLICK, 0, 0);
+    EXPECT_TRUE(ListBoxLines(list).empty());
+    PostMessageA(list, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(history); }, 5000)) << "Escape closes it";
+
+    // Popups on: what a popup showed is announced once and is not new.
+    ASSERT_TRUE(PostCommand(t.frame, 32784));
+    ASSERT_TRUE(
+        WaitFor([&] { return SwitchLine(t.installation.ReadConf(kConsoleFile)) == "IPCAlerts=1"; }, 5000));
+    AlertEventWatch announced(t.popup);
+    ASSERT_TRUE(Engine("--send \"INFO:Backup started\" --send \"INFO:Backup finished\""));
+    for (const char *text : {"\nBackup started", "\nBackup finished"}) {
+        ASSERT_TRUE(t.WaitForText(text));
+        ASSERT_TRUE(WaitFor([&] { return t.Popup().rect.right - t.Popup().rect.left >= 198; }, 5000));
+        t.ClickPopup();
+    }
+    ASSERT_TRUE(t.WaitHidden());
+    EXPECT_TRUE(WaitFor([&] { return announced.Count() >= 2; }, 3000));
+    Sleep(300);
+    EXPECT_EQ(announced.Count(), 2) << "once per alert shown";
+    EXPECT_TRUE(HistoryEntryReads(t, "Recent Messages"));
+
+    // Cleared for good: reopened, the window holds what came after.
+    history = OpenHistory(t);
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(Untimed(ListBoxLines(GetDlgItem(history, kHistoryList))),
+              (std::vector<std::string>{"INFO\tBackup finished", "INFO\tBackup started"}));
+    EXPECT_EQ(LogLines(log).size(), 5u) << "the log keeps everything";
+    RemoveTree(LogFolder(kProduct));
 }
 
 }  // namespace

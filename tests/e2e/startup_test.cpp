@@ -132,15 +132,23 @@ TEST(StartupTest, TrayAnswersItsOwnIconOnlyAndComesBackWithTheTaskbar) {
     EXPECT_TRUE(WaitFor([&] { return IconPresent(t.tray, 130); }, 5000));
 }
 
-TEST(StartupTest, RightClickOpensTheMenu) {
+// The shell's right click on an icon that takes its keyboard messages: the
+// release, then the request for the context menu.
+TEST(StartupTest, RightClickOpensTheMenuOnce) {
     RunningTray t("Brimvault");
     ASSERT_NE(t.tray, nullptr);
     ASSERT_TRUE(t.WaitForNotice());
     ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_RBUTTONUP));
-    HWND menu = WaitForWindowOf(t.process.Id(), "#32768", "", 5000);
-    ASSERT_NE(menu, nullptr) << "no menu window";
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; }, 5000));
-    PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_CONTEXTMENU));
+    auto visibleMenu = [&]() -> HWND {
+        HWND menu = FindWindowOf(t.process.Id(), "#32768");
+        return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
+    };
+    ASSERT_TRUE(WaitFor([&] { return visibleMenu() != nullptr; }, 5000)) << "no menu";
+    PostMessageA(visibleMenu(), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(WaitFor([&] { return visibleMenu() == nullptr; }, 5000));
+    // A second menu would follow the first at once, from the queue.
+    EXPECT_FALSE(WaitFor([&] { return visibleMenu() != nullptr; }, 1500)) << "the menu opened twice";
 }
 
 // Run by tests/e2e/with_taskbar_band.sh, which publishes a work area with a

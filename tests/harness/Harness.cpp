@@ -278,6 +278,23 @@ bool PostCommand(HWND frame, UINT commandId) {
     return PostMessageA(frame, WM_COMMAND, commandId, 0) != FALSE;
 }
 
+std::vector<std::string> ListBoxLines(HWND list) {
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        // Wine hands the ANSI form of a list's text across processes as wide
+        // characters: ask for those and convert them here.
+        const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length < 0) break;
+        std::vector<wchar_t> wide(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide.data()));
+        char text[2048] = {};
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, text, sizeof text, nullptr, nullptr);
+        lines.push_back(text);
+    }
+    return lines;
+}
+
 PopupState ReadPopup(HWND popup) {
     PopupState state;
     if (popup == nullptr || !IsWindow(popup)) return state;

@@ -110,6 +110,9 @@ struct PopupState {
 };
 PopupState ReadPopup(HWND popup);
 
+// The lines of another process's list box, top first, in the ANSI code page.
+std::vector<std::string> ListBoxLines(HWND list);
+
 struct MessageBoxInfo {
     HWND window = nullptr;
     std::string caption;

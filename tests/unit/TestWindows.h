@@ -75,6 +75,7 @@ public:
     };
     std::vector<Entry> shownMenu;
     int shownDefault = -2;
+    int menusShown = 0;
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
@@ -82,6 +83,7 @@ protected:
         if (msg == WM_INITMENUPOPUP) {
             HMENU menu = reinterpret_cast<HMENU>(wp);
             shownMenu.clear();
+            ++menusShown;
             for (int i = 0; i < GetMenuItemCount(menu); ++i) {
                 char text[256] = {};
                 GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);

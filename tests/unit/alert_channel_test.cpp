@@ -89,6 +89,10 @@ public:
         delete[] text;
         return true;
     }
+    std::uint64_t RecordMessage(const std::string &text) override {
+        recorded.push_back(text);
+        return 100 + recorded.size();
+    }
 
     struct Question {
         std::string text, caption;
@@ -99,6 +103,7 @@ public:
     CAlertChannel *channel = nullptr;
     std::vector<std::string> calls;
     std::vector<Question> asked;
+    Texts recorded;
 
 private:
     bool QueueHoldsText() const {
@@ -255,7 +260,12 @@ public:
         remembered_.push_back(text);
         changed_.notify_all();
     }
-    bool AlertsEnabled() override { return enabled; }
+    bool AlertsEnabled() override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (!enabled) ++offAnswers_;
+        changed_.notify_all();
+        return enabled;
+    }
     void ShowAlert(const std::string &text) override {
         std::lock_guard<std::mutex> hold(mutex_);
         if (WaitForSingleObject(cycleOver_, 0) != WAIT_OBJECT_0) shownDuringACycle_ = true;
@@ -264,8 +274,28 @@ public:
         changed_.notify_all();
     }
     HANDLE CycleOverEvent() override { return cycleOver_; }
+    int NotificationState() override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        ++stateAsked_;
+        changed_.notify_all();
+        return state;
+    }
+    void MarkSeen(std::uint64_t recordId) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        seen_.push_back(recordId);
+    }
 
     void EndCycle() { SetEvent(cycleOver_); }
+    // Wait until the loop asked for the state, or was told that popups are
+    // off, more often than `before`; the counts are read before the ask.
+    bool WaitUntilAsked(int before) { return WaitUntilAbove(stateAsked_, before); }
+    bool WaitUntilToldOff(int before) { return WaitUntilAbove(offAnswers_, before); }
+    int StateAsked() { return Read(stateAsked_); }
+    int ToldOff() { return Read(offAnswers_); }
+    std::vector<std::uint64_t> Seen() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return seen_;
+    }
     bool WaitUntil(size_t shown, size_t remembered, int timeoutMs = 10000) {
         std::unique_lock<std::mutex> hold(mutex_);
         return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
@@ -285,14 +315,27 @@ public:
     }
 
     std::atomic<bool> enabled{true};
+    std::atomic<int> state{5};  // accepts notifications
 
 private:
+    bool WaitUntilAbove(const int &count, int before) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, std::chrono::milliseconds(10000), [&] { return count > before; });
+    }
+    int Read(const int &count) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return count;
+    }
+
     HANDLE cycleOver_;
     std::mutex mutex_;
     std::condition_variable changed_;
     Texts shown_;
     Texts remembered_;
     bool shownDuringACycle_ = false;
+    int stateAsked_ = 0;
+    int offAnswers_ = 0;
+    std::vector<std::uint64_t> seen_;
 };
 
 // The display loop on a thread of its own, stopped by the test.
@@ -382,6 +425,86 @@ TEST(AlertDisplayLoopTest, StatusTextsShowAndEmptyTextsDoNot) {
     EXPECT_EQ(popup.Shown(), (Texts{"INFO:before", kRestarting, "INFO:after"}));
     // The status text leaves the icon with the last alert received before it.
     EXPECT_EQ(popup.Remembered(), (Texts{"INFO:before", "", "INFO:after"}));
+}
+
+TEST(AlertDispatchTest, EveryQueuedTextIsRecordedAndQueuedWithItsRecord) {
+    RecordingHost host(IDOK);
+    CAlertChannel channel(host);
+    for (const std::string &message : {std::string("ERROR:one"), std::string("442"), std::string("\0x", 2),
+                                       std::string("441"), std::string("446")})
+        Dispatch(channel, message);
+    EXPECT_EQ(host.recorded, (Texts{"ERROR:one", kRestarting, kClosing})) << "no empty text, no warning";
+    struct Taken {
+        std::string text;
+        std::uint64_t recordId;
+    } expected[] = {{"ERROR:one", 101}, {kRestarting, 102}, {"", 0}, {kClosing, 103}};
+    for (const Taken &e : expected) {
+        QueuedAlert alert = channel.TakeAlert();
+        EXPECT_EQ(alert.text, e.text);
+        EXPECT_EQ(alert.recordId, e.recordId);
+    }
+    EXPECT_EQ(Drain(channel), Texts{});
+}
+
+TEST(AlertDisplayLoopTest, PopupsWaitInOrderWhileTheUserMustNotBeDisturbed) {
+    RecordingHost dispatchHost;
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    DisplayLoop loop(channel, popup);
+    auto nothingShownFor = [&](int ms) { return !popup.WaitUntil(1, 0, ms); };
+
+    popup.state = 2;  // busy: a full-screen program
+    Dispatch(channel, "ERROR:one");
+    Dispatch(channel, "WARNING:two");
+    ASSERT_TRUE(popup.WaitUntil(0, 2)) << "taken from the queue all the same";
+    EXPECT_TRUE(nothingShownFor(300));
+
+    popup.state = 4;  // presentation mode, at the watchdog's next pass
+    int asked = popup.StateAsked();
+    channel.LookAtHeldAlerts();
+    ASSERT_TRUE(popup.WaitUntilAsked(asked));
+    popup.state = 6;  // quiet time
+    Dispatch(channel, "INFO:three");
+    ASSERT_TRUE(popup.WaitUntil(0, 3));
+    EXPECT_TRUE(nothingShownFor(300));
+
+    popup.state = 5;  // accepted again, seen at the watchdog's next pass
+    channel.LookAtHeldAlerts();
+    for (size_t shown = 1; shown <= 3; ++shown) {
+        ASSERT_TRUE(popup.WaitUntil(shown, 3));
+        EXPECT_FALSE(popup.WaitUntil(shown + 1, 0, 200)) << "one cycle at a time";
+        popup.EndCycle();
+    }
+    EXPECT_EQ(popup.Shown(), (Texts{"ERROR:one", "WARNING:two", "INFO:three"}));
+    EXPECT_EQ(popup.Seen(), (std::vector<std::uint64_t>{101, 102, 103}));
+
+    // The next alert taken is a look too: what waited shows first.
+    popup.state = 1;  // not present: a locked session
+    Dispatch(channel, "INFO:four");
+    ASSERT_TRUE(popup.WaitUntil(3, 4));
+    popup.state = 5;
+    Dispatch(channel, "INFO:five");
+    ASSERT_TRUE(popup.WaitUntil(4, 5));
+    popup.EndCycle();
+    ASSERT_TRUE(popup.WaitUntil(5, 5));
+    popup.EndCycle();
+    EXPECT_EQ(popup.Shown(), (Texts{"ERROR:one", "WARNING:two", "INFO:three", "INFO:four", "INFO:five"}));
+    EXPECT_FALSE(popup.ShownDuringACycle());
+
+    // Popups turned off meanwhile are dropped; the history keeps the texts.
+    popup.state = 2;
+    Dispatch(channel, "INFO:six");
+    ASSERT_TRUE(popup.WaitUntil(5, 6));
+    const int toldOff = popup.ToldOff();
+    popup.enabled = false;
+    channel.LookAtHeldAlerts();
+    ASSERT_TRUE(popup.WaitUntilToldOff(toldOff));
+    popup.enabled = true;
+    popup.state = 5;
+    Dispatch(channel, "INFO:seven");
+    ASSERT_TRUE(popup.WaitUntil(6, 7));
+    EXPECT_EQ(popup.Shown().back(), "INFO:seven") << "six was dropped, not held";
+    EXPECT_EQ(dispatchHost.recorded[5], "INFO:six");
 }
 
 }  // namespace

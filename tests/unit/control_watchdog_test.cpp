@@ -127,6 +127,7 @@ public:
         if (onWait) onWait();
         return !ending;
     }
+    void PassOver() override { passesOver.push_back(calls.size()); }
 
     std::deque<bool> sightings;
     bool webServerRunning = true;
@@ -135,6 +136,7 @@ public:
     std::function<void()> onWait;
     bool ending = false;  // the program begins to end during the next wait
     std::vector<std::string> calls;
+    std::vector<size_t> passesOver;  // the number of calls made before each
 };
 
 TEST(WatchdogPassTest, LaterDisappearancePromptsAndNoDisarms) {
@@ -282,6 +284,32 @@ TEST(WatchdogPassTest, StopDuringTheSecondLookKeepsTheWatchdogDisarmed) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "wait 10000"}));
     EXPECT_FALSE(armed);
     EXPECT_TRUE(held);
+}
+
+TEST(WatchdogPassTest, EveryPassEndsWithOneBeatBeforeItsPause) {
+    struct Case {
+        const char *what;
+        bool armed;
+        std::deque<bool> sightings;
+        std::vector<size_t> passesOver;
+    } cases[] = {
+        {"engine running", true, {true}, {2}},
+        {"engine gone, restart asked", true, {false}, {3}},
+        {"disarmed, looking twice", false, {true, true}, {2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedHost host;
+        std::atomic<bool> armed{c.armed};
+        std::atomic<bool> held{false};
+        bool first = false;
+        host.sightings = c.sightings;
+        host.answer = WatchdogAnswer::No;
+        ASSERT_TRUE(RunWatchdogPass(host, {armed, held}, first, "Acme"));
+        EXPECT_EQ(host.passesOver, c.passesOver);
+        ASSERT_FALSE(host.calls.empty());
+        EXPECT_EQ(host.calls.back(), "wait 10000");
+    }
 }
 
 TEST(WatchdogPassTest, EndOfTheProgramStopsThePassAtItsWait) {

@@ -54,7 +54,8 @@ TEST(MenuRulesTest, EntriesForEachStateOfTheSystem) {
           {ID_STOP_ENGINE, "Stop Brimvault", false},
           {0, "", false},
           {ID_TOGGLE_ALERTS, "Disable Messages", true},
-          {ID_RESTART_WEBSERVER, "Restart Brimvault WebServer", true}}},
+          {ID_RESTART_WEBSERVER, "Restart Brimvault WebServer", true},
+          {ID_RECENT_MESSAGES, "Recent Messages", true}}},
         {"branded, engine up, console missing, alerts off",
          Facts("Acme Backup", true, false, false),
          {{ID_APP_ABOUT, "About Acme Backup", true},
@@ -65,11 +66,28 @@ TEST(MenuRulesTest, EntriesForEachStateOfTheSystem) {
           {ID_STOP_ENGINE, "Stop Acme Backup", true},
           {0, "", false},
           {ID_TOGGLE_ALERTS, "Enable Messages", false},
-          {ID_RESTART_WEBSERVER, "Restart Acme Backup WebServer", false}}},
+          {ID_RESTART_WEBSERVER, "Restart Acme Backup WebServer", false},
+          {ID_RECENT_MESSAGES, "Recent Messages", true}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Menu(c.facts), c.menu);
+    }
+}
+
+TEST(MenuRulesTest, HistoryEntryTellsHowManyMessagesAreNew) {
+    struct Case {
+        size_t unseen;
+        const char *label;
+    } cases[] = {{0, "Recent Messages"}, {1, "Recent Messages (1 new)"}, {500, "Recent Messages (500 new)"}};
+    for (const Case &c : cases) {
+        // Whatever else the system's state, the entry stays enabled.
+        MenuFacts facts = Facts("Acme", true, false, false);
+        facts.unseenMessages = c.unseen;
+        MenuEntryState entry;
+        ASSERT_TRUE(DecideMenuEntry(ID_RECENT_MESSAGES, facts, entry));
+        EXPECT_EQ(entry.label, c.label);
+        EXPECT_TRUE(entry.enabled);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "alerts/MsgWnd.h"
 #include "tests/unit/TestWindows.h"
 #include "tray/SystemTray.h"
+#include "tray/TrayInput.h"
 #include "tray/TrayText.h"
 
 using testwin::PumpUntil;
@@ -95,11 +96,14 @@ TEST_F(TrayTest, NotificationForAnotherIconIsAnsweredZero) {
 
 TEST_F(TrayTest, RightClickShowsTheMenuWithTheConsoleEntryAsDefault) {
     AddIcon();
+    // As the shell sends it to an icon of the keyboard version.
     tray.Post(WM_TRAYICON_NOTIFY, 130, WM_RBUTTONUP);
+    tray.Post(WM_TRAYICON_NOTIFY, 130, WM_CONTEXTMENU);
     ASSERT_TRUE(PumpUntil([&] { return !frame.shownMenu.empty(); }, 5000));
     EXPECT_EQ(frame.shownDefault, 3);
-    ASSERT_EQ(frame.shownMenu.size(), 9u);
+    ASSERT_EQ(frame.shownMenu.size(), 10u);
     EXPECT_EQ(frame.shownMenu[3].text, "Label 32773");
+    EXPECT_EQ(frame.shownMenu[9].text, "Label 32785") << "the history entry comes last";
     EXPECT_EQ(frame.shownMenu[0].text, "&About Ostrafell")
         << "About is labelled by the application's handler";
 }
@@ -134,4 +138,77 @@ TEST_F(TrayTest, IconReturnsAfterTheTaskbarIsMadeAgain) {
     ASSERT_FALSE(Shell_NotifyIconA(NIM_MODIFY, &data));
     tray.Send(RegisterWindowMessageA("TaskbarCreated"));
     EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &data));
+}
+
+TEST(TrayInputTest, EachNotificationAsksForOneAction) {
+    const std::uint32_t echo = 500;
+    struct Step {
+        unsigned notification;
+        std::uint32_t at;
+        TrayAction action;
+    };
+    struct Case {
+        const char *what;
+        bool keyboardVersion;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"right click, keyboard version",
+         true,
+         {{WM_RBUTTONUP, 100, TrayAction::None}, {WM_CONTEXTMENU, 101, TrayAction::ShowMenu}}},
+        {"Shift+F10 or the menu key", true, {{WM_CONTEXTMENU, 100, TrayAction::ShowMenu}}},
+        {"right click, old shell", false, {{WM_RBUTTONUP, 100, TrayAction::ShowMenu}}},
+        {"left click with its select",
+         true,
+         {{WM_LBUTTONUP, 100, TrayAction::ReshowAlert}, {NIN_SELECT, 102, TrayAction::None}}},
+        {"double click with its selects",
+         true,
+         {{WM_LBUTTONUP, 100, TrayAction::ReshowAlert},
+          {NIN_SELECT, 101, TrayAction::None},
+          {WM_LBUTTONDBLCLK, 300, TrayAction::RunDefaultEntry},
+          {WM_LBUTTONUP, 350, TrayAction::ReshowAlert},
+          {NIN_SELECT, 351, TrayAction::None}}},
+        {"Enter on an icon the mouse chose",
+         true,
+         {{WM_LBUTTONUP, 100, TrayAction::ReshowAlert},
+          {NIN_SELECT, 101, TrayAction::None},
+          {NIN_SELECT, 4000, TrayAction::RunDefaultEntry}}},
+        {"Enter sent twice, then again later",
+         true,
+         {{NIN_KEYSELECT, 100, TrayAction::RunDefaultEntry},
+          {NIN_KEYSELECT, 130, TrayAction::None},
+          {NIN_KEYSELECT, 2000, TrayAction::RunDefaultEntry}}},
+        {"select alone", true, {{NIN_SELECT, 100, TrayAction::RunDefaultEntry}}},
+        {"a click across the tick count's wrap",
+         true,
+         {{WM_LBUTTONUP, 0xFFFFFF00u, TrayAction::ReshowAlert}, {NIN_SELECT, 0x10, TrayAction::None}}},
+        {"mouse moves and other buttons",
+         true,
+         {{WM_MOUSEMOVE, 100, TrayAction::None}, {WM_RBUTTONDOWN, 101, TrayAction::None}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TrayInputMemory memory;
+        memory.keyboardVersion = c.keyboardVersion;
+        for (const Step &step : c.steps) {
+            SCOPED_TRACE(step.notification);
+            EXPECT_EQ(DecideTrayAction(step.notification, step.at, echo, memory), step.action);
+        }
+    }
+}
+
+TEST_F(TrayTest, KeyboardReachesTheDefaultEntryAndTheMenu) {
+    AddIcon();
+    ASSERT_TRUE(tray.KeyboardVersion()) << "the shell takes version 3";
+    Notify(130, NIN_KEYSELECT);  // Enter or Space
+    EXPECT_EQ(frame.executed, std::vector<UINT>{ID_WEB_CONSOLE});
+    EXPECT_EQ(frame.menusShown, 0);
+
+    // The shell's right click: a release, then the context menu request. The
+    // menu is tracked inside each send, so both have run on return.
+    Notify(130, WM_RBUTTONUP);
+    Notify(130, WM_CONTEXTMENU);
+    EXPECT_EQ(frame.menusShown, 1) << "one right click, one menu";
+    Notify(130, WM_CONTEXTMENU);  // Shift+F10
+    EXPECT_EQ(frame.menusShown, 2);
+    EXPECT_EQ(frame.shownDefault, 3);
 }

@@ -1,0 +1,70 @@
+#include "alerts/MessageRecorder.h"
+
+MessageRecorder messageRecorder;
+
+namespace {
+
+MessageTime LocalTimeNow() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    MessageTime time;
+    time.year = now.wYear;
+    time.month = now.wMonth;
+    time.day = now.wDay;
+    time.hour = now.wHour;
+    time.minute = now.wMinute;
+    time.second = now.wSecond;
+    return time;
+}
+
+}  // namespace
+
+void MessageRecorder::SetLog(std::unique_ptr<MessageLogFile> log) {
+    ScopedLock hold(&logLock_);
+    log_ = std::move(log);
+}
+
+std::uint64_t MessageRecorder::Record(const std::string &alert) {
+    if (alert.empty()) return 0;
+    // The log lock is taken first and held across both steps, so lines reach
+    // the log in the order of their ids even with several recording threads.
+    ScopedLock logHold(&logLock_);
+    std::uint64_t id = 0;
+    std::string line;
+    {
+        ScopedLock hold(&historyLock_);
+        const MessageRecord &record = history_.Add(LocalTimeNow(), alert);
+        id = record.id;
+        line = MessageLine(record);
+        if (watcher_ != nullptr) PostMessageA(watcher_, watcherMessage_, 0, 0);
+    }
+    if (log_) log_->Append(line);
+    return id;
+}
+
+void MessageRecorder::MarkSeen(std::uint64_t id) {
+    ScopedLock hold(&historyLock_);
+    history_.MarkSeen(id);
+}
+
+std::size_t MessageRecorder::UnseenCount() const {
+    ScopedLock hold(&historyLock_);
+    return history_.UnseenCount();
+}
+
+std::vector<MessageRecord> MessageRecorder::Take(std::uint64_t after, bool markSeen) {
+    ScopedLock hold(&historyLock_);
+    if (markSeen) history_.MarkAllSeen();
+    return history_.NewestFirst(after);
+}
+
+void MessageRecorder::Clear() {
+    ScopedLock hold(&historyLock_);
+    history_.Clear();
+}
+
+void MessageRecorder::SetWatcher(HWND window, UINT message) {
+    ScopedLock hold(&historyLock_);
+    watcher_ = window;
+    watcherMessage_ = message;
+}

@@ -1,0 +1,57 @@
+// The process-wide keeper of the message history: the dispatch records every
+// message it queues, the display loop marks what its popup showed, the tray
+// menu reads how many are new and the history window lists and clears them.
+// Each record is also appended to the per-user log.
+//
+// Thread rules: every member may be called from any thread. The history's
+// lock is never held while the log is written, so a slow disk holds up no
+// window.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alerts/MessageHistory.h"
+#include "alerts/MessageLog.h"
+#include "win/Locks.h"
+
+class MessageRecorder {
+public:
+    MessageRecorder() = default;
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+
+    // Where records are logged from now on; none until this is called.
+    void SetLog(std::unique_ptr<MessageLogFile> log);
+
+    // Records an alert arriving now. Returns its id, or 0 for an empty text,
+    // which shows nothing and is not kept.
+    std::uint64_t Record(const std::string &alert);
+    // The popup has shown it (or the user otherwise saw it).
+    void MarkSeen(std::uint64_t id);
+    std::size_t UnseenCount() const;
+
+    // The records after the one with that id, newest first; they count as
+    // seen from now on when `markSeen` is true (the window shows them).
+    std::vector<MessageRecord> Take(std::uint64_t after, bool markSeen);
+    void Clear();
+
+    // The window told of every new record (a posted message, so a worker
+    // thread never waits for a window); a null window tells no one.
+    void SetWatcher(HWND window, UINT message);
+
+private:
+    mutable CriticalSectionLock historyLock_;  // guards history_ and the watcher
+    MessageHistory history_;
+    HWND watcher_ = nullptr;
+    UINT watcherMessage_ = 0;
+
+    CriticalSectionLock logLock_;  // guards log_ and keeps the lines in order
+    std::unique_ptr<MessageLogFile> log_;
+};
+
+extern MessageRecorder messageRecorder;

@@ -1,0 +1,161 @@
+// The Recent Messages window in this process, over the process's recorder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "alerts/HistoryWnd.h"
+#include "alerts/MessageRecorder.h"
+#include "tests/unit/TestWindows.h"
+
+namespace {
+
+using testwin::PumpUntil;
+
+HWND Control(int id) { return GetDlgItem(historyWindow.Handle(), id); }
+
+std::string LineAt(LRESULT index) {
+    HWND list = Control(kHistoryList);
+    const LRESULT length = SendMessageA(list, LB_GETTEXTLEN, index, 0);
+    if (length < 0) return "<no line>";
+    std::string line(static_cast<size_t>(length), '\0');
+    SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(&line[0]));
+    return line;
+}
+
+std::vector<std::string> ListLines() {
+    std::vector<std::string> lines;
+    const LRESULT count = SendMessageA(Control(kHistoryList), LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) lines.push_back(LineAt(i));
+    return lines;
+}
+
+// A line without its time, which is the clock's: "LEVEL\ttext".
+std::string Untimed(const std::string &line) {
+    // "YYYY-MM-DD HH:MM:SS" and the tab.
+    return line.size() > 20 && line[4] == '-' && line[13] == ':' && line[19] == '\t'
+               ? line.substr(20)
+               : "<no time: " + line + ">";
+}
+
+std::vector<std::string> UntimedLines() {
+    std::vector<std::string> lines;
+    for (const std::string &line : ListLines()) lines.push_back(Untimed(line));
+    return lines;
+}
+
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(nullptr)) return "<clipboard busy>";
+    HANDLE data = GetClipboardData(CF_TEXT);
+    if (data != nullptr) {
+        const char *bytes = static_cast<const char *>(GlobalLock(data));
+        if (bytes != nullptr) text = bytes;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void Click(int id) { SendMessageA(Control(id), BM_CLICK, 0, 0); }
+
+class HistoryWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { messageRecorder.Clear(); }
+    void TearDown() override {
+        historyWindow.Destroy();
+        messageRecorder.Clear();
+    }
+    testwin::TestApp app;
+};
+
+}  // namespace
+
+TEST_F(HistoryWindowTest, ListsNewestFirstAndFollowsNewRecords) {
+    messageRecorder.Record("ERROR:Backup failed");
+    messageRecorder.Record("Outlook Backup has been completed\nBrimvault is now restarting Outlook");
+    messageRecorder.Record("SUCCESS:Backup done");
+    ASSERT_EQ(messageRecorder.UnseenCount(), 3u);
+    historyWindow.Open();
+    ASSERT_TRUE(historyWindow.IsVisible());
+    EXPECT_EQ(UntimedLines(), (std::vector<std::string>{
+                                  "SUCCESS\tBackup done",
+                                  "\tOutlook Backup has been completed Brimvault is now restarting Outlook",
+                                  "ERROR\tBackup failed",
+                              }));
+    EXPECT_EQ(messageRecorder.UnseenCount(), 0u) << "shown in the window, so seen";
+
+    messageRecorder.Record("WARNING:Low space");
+    ASSERT_TRUE(PumpUntil([] { return ListLines().size() == 4; }, 3000));
+    EXPECT_EQ(UntimedLines().front(), "WARNING\tLow space");
+    EXPECT_EQ(messageRecorder.UnseenCount(), 0u);
+
+    // The list keeps as many as the history does.
+    for (int i = 1; i <= 500; ++i) messageRecorder.Record("INFO:n" + std::to_string(i));
+    ASSERT_TRUE(PumpUntil([] { return Untimed(LineAt(0)) == "INFO\tn500"; }, 5000));
+    EXPECT_EQ(SendMessageA(Control(kHistoryList), LB_GETCOUNT, 0, 0), 500);
+    EXPECT_EQ(Untimed(LineAt(499)), "INFO\tn1");
+}
+
+TEST_F(HistoryWindowTest, OpeningAgainBringsTheOpenWindowBack) {
+    historyWindow.Open();
+    const HWND first = historyWindow.Handle();
+    ShowWindow(first, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(first));
+    historyWindow.Open();
+    EXPECT_EQ(historyWindow.Handle(), first) << "no second window";
+    EXPECT_FALSE(IsIconic(first));
+    EXPECT_EQ(FindWindowExA(nullptr, first, kHistoryClassName, nullptr), nullptr);
+}
+
+TEST_F(HistoryWindowTest, CopyTakesTheSelectedLinesAndClearEmptiesTheList) {
+    for (const char *alert : {"ERROR:one", "WARNING:two", "INFO:three"}) messageRecorder.Record(alert);
+    historyWindow.Open();
+    const std::vector<std::string> lines = ListLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_FALSE(IsWindowEnabled(Control(kHistoryCopy))) << "nothing selected";
+    EXPECT_TRUE(IsWindowEnabled(Control(kHistoryClear)));
+
+    HWND list = Control(kHistoryList);
+    SendMessageA(list, LB_SETSEL, TRUE, 0);
+    SendMessageA(list, LB_SETSEL, TRUE, 2);
+    // The list tells its window of a change made by the user, not by a message.
+    SendMessageA(historyWindow.Handle(), WM_COMMAND, MAKEWPARAM(kHistoryList, LBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(list));
+    ASSERT_TRUE(IsWindowEnabled(Control(kHistoryCopy)));
+    Click(kHistoryCopy);
+    EXPECT_EQ(ClipboardText(), lines[0] + "\r\n" + lines[2] + "\r\n");
+    EXPECT_EQ(Untimed(lines[0]), "INFO\tthree");
+
+    Click(kHistoryClear);
+    EXPECT_TRUE(ListLines().empty());
+    EXPECT_TRUE(messageRecorder.Take(0, false).empty());
+    EXPECT_FALSE(IsWindowEnabled(Control(kHistoryClear)));
+
+    messageRecorder.Record("ERROR:after the clear");
+    ASSERT_TRUE(PumpUntil([] { return ListLines().size() == 1; }, 3000));
+    EXPECT_EQ(UntimedLines(), std::vector<std::string>{"ERROR\tafter the clear"});
+}
+
+TEST_F(HistoryWindowTest, EscapeClosesAndTabMovesAsInADialog) {
+    messageRecorder.Record("ERROR:one");
+    historyWindow.Open();
+    HWND list = Control(kHistoryList);
+    SetFocus(list);
+    // As the message loop hands the keys over.
+    MSG tab = {list, WM_KEYDOWN, VK_TAB, 0, 0, {0, 0}};
+    EXPECT_TRUE(app.TakeDialogKey(tab));
+    PumpUntil([] { return false; }, 50);
+    EXPECT_NE(GetFocus(), list) << "Tab left the list";
+
+    MSG escape = {GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {0, 0}};
+    EXPECT_TRUE(app.TakeDialogKey(escape));
+    PumpUntil([] { return false; }, 50);
+    EXPECT_FALSE(historyWindow.Exists());
+
+    // Records arriving now go to no window, and count as new.
+    messageRecorder.Record("WARNING:while closed");
+    EXPECT_EQ(messageRecorder.UnseenCount(), 1u);
+}
