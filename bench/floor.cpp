@@ -98,7 +98,8 @@ void UnavoidablePass() {
 }
 
 DWORD WINAPI PassThread(LPVOID stopEvent) {
-    while (WaitForSingleObject(static_cast<HANDLE>(stopEvent), kPassIntervalMs) == WAIT_TIMEOUT) UnavoidablePass();
+    while (WaitForSingleObject(static_cast<HANDLE>(stopEvent), kPassIntervalMs) == WAIT_TIMEOUT)
+        UnavoidablePass();
     return 0;
 }
 
@@ -207,9 +208,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     popup.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));
     popup.lpszClassName = kPopupClass;
     if (!RegisterClassA(&main) || !RegisterClassA(&popup)) return 1;
-    mainWindow = CreateWindowExA(0, kMainClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
-    popupWindow = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "", WS_POPUP | WS_BORDER, 0, 0,
-                                  200, 140, nullptr, nullptr, instance, nullptr);
+    mainWindow =
+        CreateWindowExA(0, kMainClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, instance, nullptr);
+    popupWindow = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPopupClass, "", WS_POPUP | WS_BORDER, 0,
+                                  0, 200, 140, nullptr, nullptr, instance, nullptr);
     if (mainWindow == nullptr || popupWindow == nullptr) return 1;
 
     NOTIFYICONDATAA icon = {};

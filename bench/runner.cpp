@@ -9,6 +9,7 @@
 //   bv_bench counts <tray|floor>                    handles and threads
 //   bv_bench settle <tray|floor> <timeout-ms>       waits for start-up to end
 //   bv_bench service <install <program>|remove>     the web server's service
+//   bv_bench end <program file name>                ends those processes
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -36,8 +37,8 @@ struct Target {
     bool isTray;
 };
 
-const Target kTray = {"BrimvaultTray.exe", "BrimvaultTrayIcon", "BrimvaultPopup", "\\\\.\\pipe\\Brimvault_Message",
-                      true};
+const Target kTray = {"BrimvaultTray.exe", "BrimvaultTrayIcon", "BrimvaultPopup",
+                      "\\\\.\\pipe\\Brimvault_Message", true};
 const Target kFloor = {"bv_floor.exe", "BrimvaultFloor", "BrimvaultFloorPopup",
                        "\\\\.\\pipe\\BrimvaultFloor_Message", false};
 constexpr WPARAM kIconId = 130;
@@ -78,7 +79,8 @@ int ThreadsOf(DWORD processId) {
     if (!snapshot) return -1;
     PROCESSENTRY32 entry;
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.Get(), &entry); more; more = Process32Next(snapshot.Get(), &entry)) {
+    for (BOOL more = Process32First(snapshot.Get(), &entry); more;
+         more = Process32Next(snapshot.Get(), &entry)) {
         if (entry.th32ProcessID == processId) return static_cast<int>(entry.cntThreads);
     }
     return -1;
@@ -90,14 +92,16 @@ int ThreadsOf(DWORD processId) {
 bool SendOne(const Target &target, const std::string &text, int *busyWaits = nullptr) {
     const DWORD deadline = GetTickCount() + 10000;
     for (;;) {
-        win::ScopedHandle pipe(CreateFileA(target.pipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        win::ScopedHandle pipe(
+            CreateFileA(target.pipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         if (pipe) {
             DWORD written = 0;
             return WriteFile(pipe.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                    written == text.size();
         }
         DWORD error = GetLastError();
-        if ((error != ERROR_PIPE_BUSY && error != ERROR_FILE_NOT_FOUND) || GetTickCount() > deadline) return false;
+        if ((error != ERROR_PIPE_BUSY && error != ERROR_FILE_NOT_FOUND) || GetTickCount() > deadline)
+            return false;
         if (busyWaits != nullptr) ++*busyWaits;
         if (!WaitNamedPipeA(target.pipe, 1000)) Sleep(1);
     }
@@ -177,7 +181,8 @@ int Menu(const Target &target, int openings) {
 
 LRESULT FloorCount(HWND floorWindow) {
     DWORD_PTR count = 0;
-    if (!SendMessageTimeoutA(floorWindow, kFloorCountMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &count)) return -1;
+    if (!SendMessageTimeoutA(floorWindow, kFloorCountMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
+        return -1;
     return static_cast<LRESULT>(count);
 }
 
@@ -216,7 +221,8 @@ int Send(const Target &target, int clients, int messages) {
         senders.emplace_back([&, c] {
             int waits = 0;
             for (int i = next++; i < messages; i = next++) {
-                if (!SendOne(target, "INFO:Bench message " + std::to_string(c) + "-" + std::to_string(i), &waits))
+                if (!SendOne(target, "INFO:Bench message " + std::to_string(c) + "-" + std::to_string(i),
+                             &waits))
                     ++failed;
                 if (c == 0) Progress("messages", std::min(i + 1, messages), messages);
             }
@@ -256,31 +262,80 @@ int Send(const Target &target, int clients, int messages) {
     return 0;
 }
 
+// The handles the process holds, from the system's handle table (the
+// per-process count is not kept under Wine).
+int HandlesOf(DWORD processId) {
+    struct HandleEntry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT value;
+        PVOID object;
+        ULONG access;
+    };
+    using Query = LONG(WINAPI *)(ULONG, PVOID, ULONG, PULONG);
+    auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) return -1;
+    constexpr ULONG kSystemHandleInformation = 16;
+    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<char> buffer(1 << 16);
+    ULONG needed = 0;
+    LONG status;
+    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                           &needed)) == kLengthMismatch)
+        buffer.resize(buffer.size() * 2);
+    if (status != 0) return -1;
+    ULONG count = *reinterpret_cast<ULONG *>(buffer.data());
+    auto *entries = reinterpret_cast<HandleEntry *>(buffer.data() + sizeof(ULONG_PTR));
+    int held = 0;
+    for (ULONG i = 0; i < count; ++i) held += entries[i].ownerPid == processId ? 1 : 0;
+    return held;
+}
+
 int Counts(const Target &target) {
     DWORD id = ProcessOf(target);
-    win::ScopedHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id));
-    DWORD handles = 0;
-    if (!process || !GetProcessHandleCount(process.Get(), &handles)) {
-        std::fprintf(stderr, "can't read the handles of %s\n", target.exe);
+    if (id == 0) {
+        std::fprintf(stderr, "no %s running\n", target.exe);
         return 1;
     }
-    std::printf("handles %lu\n", handles);
+    std::printf("handles %d\n", HandlesOf(id));
     std::printf("threads %d\n", ThreadsOf(id));
     return 0;
 }
 
-// Start-up is over once the icon's window is there and no popup shows (the
-// tray's start-up notice has run its cycle).
+// True once the window's thread answers at once, twice in a row: a send can
+// also be answered while start-up itself waits on a send of its own, but
+// not twice, half a second apart, while it sleeps.
+bool MessageLoopRuns(HWND window, DWORD timeoutMs) {
+    int quickAnswers = 0;
+    return WaitFor(
+        [&] {
+            DWORD_PTR answer = 0;
+            bool quick = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &answer) != 0;
+            quickAnswers = quick ? quickAnswers + 1 : 0;
+            return quickAnswers == 2;
+        },
+        timeoutMs, 500);
+}
+
+// Start-up is over once the message loop runs, the tray's start-up notice
+// (if any) has been clicked away, and the tray's first watchdog pass has
+// started the engine.
 int Settle(const Target &target, DWORD timeoutMs) {
     DWORD id = 0;
+    HWND tray = nullptr;
     bool settled = WaitFor([&] { return (id = ProcessOf(target)) != 0; }, timeoutMs) &&
-                   WaitForWindowOf(id, target.trayClass, "", timeoutMs) != nullptr &&
-                   WaitFor(
-                       [&] {
-                           HWND popup = FindWindowOf(id, target.popupClass);
-                           return popup != nullptr && !IsWindowVisible(popup);
-                       },
-                       timeoutMs);
+                   (tray = WaitForOwnWindow(id, target.trayClass)) != nullptr &&
+                   MessageLoopRuns(tray, timeoutMs);
+    HWND popup = settled ? FindWindowOf(id, target.popupClass) : nullptr;
+    if (target.isTray && popup != nullptr &&
+        WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 2500, 20)) {
+        PostMessageA(popup, WM_LBUTTONUP, 0, 0);
+        settled = WaitFor([&] { return !IsWindowVisible(popup); }, 5000);
+    }
+    if (target.isTray && settled)
+        settled = WaitFor([] { return CountProcesses("Brimvault.exe") > 0; }, timeoutMs);
     std::printf("settled %d\n", settled ? 1 : 0);
     return settled ? 0 : 1;
 }
@@ -294,20 +349,34 @@ int Service(const std::string &action, const std::string &program) {
     if (old) {
         SERVICE_STATUS status = {};
         ControlService(old.Get(), SERVICE_CONTROL_STOP, &status);
-        WaitFor([&] { return QueryServiceStatus(old.Get(), &status) && status.dwCurrentState == SERVICE_STOPPED; },
-                15000);
+        WaitFor(
+            [&] {
+                return QueryServiceStatus(old.Get(), &status) && status.dwCurrentState == SERVICE_STOPPED;
+            },
+            15000);
         DeleteService(old.Get());
     }
     if (action != "install") return 0;
     std::string binaryPath = "\"" + program + "\"";
-    win::ScopedServiceHandle service(CreateServiceA(
-        manager.Get(), kWebServerService, kWebServerService, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-        SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    win::ScopedServiceHandle service(
+        CreateServiceA(manager.Get(), kWebServerService, kWebServerService, SERVICE_ALL_ACCESS,
+                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                       binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     if (!service || !StartServiceA(service.Get(), 0, nullptr)) return 1;
     SERVICE_STATUS status = {};
     bool running = WaitFor(
-        [&] { return QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_RUNNING; }, 15000);
+        [&] {
+            return QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
+        },
+        15000);
     return running ? 0 : 1;
+}
+
+// Ends the processes of that name in this Wine server's world only (the
+// engine that the tray started).
+int End(const std::string &exeName) {
+    KillProcesses(exeName);
+    return 0;
 }
 
 int Usage() {
@@ -316,7 +385,8 @@ int Usage() {
                  "       bv_bench send <tray|floor> <clients> <messages>\n"
                  "       bv_bench counts <tray|floor>\n"
                  "       bv_bench settle <tray|floor> <timeout-ms>\n"
-                 "       bv_bench service install <program> | service remove\n");
+                 "       bv_bench service install <program> | service remove\n"
+                 "       bv_bench end <program file name>\n");
     return 2;
 }
 
@@ -325,6 +395,7 @@ int Usage() {
 int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "service") return Service(args[1], args.size() > 2 ? args[2] : "");
+    if (args.size() == 2 && args[0] == "end") return End(args[1]);
     if (args.size() < 2 || (args[1] != "tray" && args[1] != "floor")) return Usage();
     const Target &target = args[1] == "tray" ? kTray : kFloor;
     auto number = [&](size_t i) { return i < args.size() ? std::atoi(args[i].c_str()) : 0; };
