@@ -84,6 +84,8 @@ def draw_latency(folder, samples):
         path = os.path.join(folder, f"latency-{program}.dat")
         ordered = sorted(values)
         with open(path, "w") as out:
+            # The curve starts at zero share at the first sample.
+            out.write(f"{ordered[0]:.3f} 0\n")
             for i, value in enumerate(ordered, 1):
                 out.write(f"{value:.3f} {i / len(ordered):.4f}\n")
         files[program] = path
