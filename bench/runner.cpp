@@ -111,35 +111,65 @@ HWND WaitForOwnWindow(DWORD processId, const char *className) {
     return WaitForWindowOf(processId, className, "", 20000);
 }
 
-int Latency(const Target &target, int alerts) {
-    DWORD id = ProcessOf(target);
-    HWND popup = id != 0 ? WaitForOwnWindow(id, target.popupClass) : nullptr;
-    if (popup == nullptr) {
-        std::fprintf(stderr, "no %s running with its popup\n", target.exe);
-        return 1;
+// The target's window of that class, with its process; says so when there
+// is none.
+HWND TargetWindow(const Target &target, const char *className, DWORD *processId) {
+    *processId = ProcessOf(target);
+    HWND window = *processId != 0 ? WaitForOwnWindow(*processId, className) : nullptr;
+    if (window == nullptr) std::fprintf(stderr, "no %s running with a %s window\n", target.exe, className);
+    return window;
+}
+
+// One timed try: what it shows is timed from the moment start returns.
+struct Try {
+    std::function<void()> prepare;  // brings the program back to rest
+    std::function<bool()> start;    // false when the try could not be made
+    std::function<bool()> shown;
+    std::function<void()> dismiss;
+};
+
+// Prints a sample a try and how many tries showed nothing.
+int TimeTries(const char *name, int count, const Try &each) {
+    int missed = 0;
+    for (int i = 1; i <= count; ++i) {
+        each.prepare();
+        if (!each.start()) {
+            ++missed;
+            continue;
+        }
+        double started = NowMs();
+        if (!PollUntil(each.shown, 10000)) {
+            ++missed;
+            continue;
+        }
+        std::printf("sample %.3f\n", NowMs() - started);
+        each.dismiss();
+        Progress(name, i, count);
     }
-    int lost = 0;
-    for (int i = 1; i <= alerts; ++i) {
+    std::printf("missed %d\n", missed);
+    return 0;
+}
+
+// From the completed write of an alert to its popup on screen.
+int Latency(const Target &target, int alerts) {
+    DWORD id = 0;
+    HWND popup = TargetWindow(target, target.popupClass, &id);
+    if (popup == nullptr) return 1;
+    int sent = 0;
+    Try each;
+    each.prepare = [&] {
         PollUntil([&] { return !IsWindowVisible(popup); }, 10000);
         // Let the program settle back into its wait before the next alert.
         Sleep(60);
-        if (!SendOne(target, "INFO:Bench alert " + std::to_string(i))) {
-            ++lost;
-            continue;
-        }
-        double written = NowMs();
-        if (!PollUntil([&] { return IsWindowVisible(popup) != FALSE; }, 10000)) {
-            ++lost;
-            continue;
-        }
-        std::printf("sample %.3f\n", NowMs() - written);
-        // Dismissed with a click, as a user would.
+    };
+    each.start = [&] { return SendOne(target, "INFO:Bench alert " + std::to_string(++sent)); };
+    each.shown = [&] { return IsWindowVisible(popup) != FALSE; };
+    // Clicked away, as a user would.
+    each.dismiss = [&] {
         PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 40));
         PostMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(20, 40));
-        Progress("latency", i, alerts);
-    }
-    std::printf("lost %d\n", lost);
-    return 0;
+    };
+    return TimeTries("latency", alerts, each);
 }
 
 // The process's visible tray menu, or null.
@@ -153,30 +183,21 @@ HWND VisibleMenuOf(DWORD processId) {
     return nullptr;
 }
 
+// From the right-click notification to the menu on screen.
 int Menu(const Target &target, int openings) {
-    DWORD id = ProcessOf(target);
-    HWND tray = id != 0 ? WaitForOwnWindow(id, target.trayClass) : nullptr;
-    if (tray == nullptr) {
-        std::fprintf(stderr, "no %s running with its icon window\n", target.exe);
-        return 1;
-    }
-    int missed = 0;
-    for (int i = 1; i <= openings; ++i) {
-        Sleep(150);
-        double clicked = NowMs();
-        PostTrayNotify(tray, kIconId, WM_RBUTTONUP);
-        HWND menu = nullptr;
-        if (!PollUntil([&] { return (menu = VisibleMenuOf(id)) != nullptr; }, 10000)) {
-            ++missed;
-            continue;
-        }
-        std::printf("sample %.3f\n", NowMs() - clicked);
-        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    DWORD id = 0;
+    HWND tray = TargetWindow(target, target.trayClass, &id);
+    if (tray == nullptr) return 1;
+    HWND menu = nullptr;
+    Try each;
+    each.prepare = [&] {
         PollUntil([&] { return VisibleMenuOf(id) == nullptr; }, 5000);
-        Progress("menu", i, openings);
-    }
-    std::printf("missed %d\n", missed);
-    return 0;
+        Sleep(150);
+    };
+    each.start = [&] { return PostTrayNotify(tray, kIconId, WM_RBUTTONUP); };
+    each.shown = [&] { return (menu = VisibleMenuOf(id)) != nullptr; };
+    each.dismiss = [&] { PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0); };
+    return TimeTries("menu", openings, each);
 }
 
 LRESULT FloorCount(HWND floorWindow) {

@@ -260,32 +260,33 @@ class Bench:
         for against, label in (("floor", "bare floor"), ("fair", "fair floor")):
             self.row(f"idle context switches vs {label}", "1/s", per_second["tray"], per_second[against])
 
-    def latency(self):
-        count = self.args.alerts
+    def sampled(self, measure, count, announce):
+        """One timed measure, count times on each program: the samples of each,
+        in milliseconds. Every try must give a sample."""
         figures = {}
         for target in ("tray", "floor"):
-            log(f"latency: {count} alerts to the {target}, each clicked away")
-            result, samples = self.runner("latency", target, count)
-            if result.get("lost", 0) or len(samples) != count:
-                raise RuntimeError(f"{target}: {int(result.get('lost', 0))} alerts never showed")
+            log(announce.format(count=count, target=target))
+            result, samples = self.runner(measure, target, count)
+            if result.get("missed", 0) or len(samples) != count:
+                raise RuntimeError(f"{target}: {int(result.get('missed', 0))} of {count} tries gave no {measure} figure")
             figures[target] = samples
-        self.samples = figures
-        for label, fraction in (("median", 0.5), ("95th percentile", 0.95), ("99th percentile", 0.99)):
-            self.row(f"alert latency, {label}", "ms", percentile(figures["tray"], fraction),
+        return figures
+
+    def percentile_rows(self, name, figures, fractions):
+        for label, fraction in fractions:
+            self.row(f"{name}, {label}", "ms", percentile(figures["tray"], fraction),
                      percentile(figures["floor"], fraction))
 
+    def latency(self):
+        self.samples = self.sampled("latency", self.args.alerts, "latency: {count} alerts to the {target}, "
+                                    "each clicked away")
+        self.percentile_rows("alert latency", self.samples,
+                             (("median", 0.5), ("95th percentile", 0.95), ("99th percentile", 0.99)))
+
     def menu(self):
-        count = self.args.menus
-        figures = {}
-        for target in ("tray", "floor"):
-            log(f"menu: {count} right clicks on the {target}'s icon")
-            result, samples = self.runner("menu", target, count)
-            if result.get("missed", 0) or len(samples) != count:
-                raise RuntimeError(f"{target}: the menu did not show {int(result.get('missed', 0))} times")
-            figures[target] = samples
-        for label, fraction in (("median", 0.5), ("95th percentile", 0.95)):
-            self.row(f"menu on screen after a right click, {label}", "ms", percentile(figures["tray"], fraction),
-                     percentile(figures["floor"], fraction))
+        figures = self.sampled("menu", self.args.menus, "menu: {count} right clicks on the {target}'s icon")
+        self.percentile_rows("menu on screen after a right click", figures,
+                             (("median", 0.5), ("95th percentile", 0.95)))
 
     def load(self, programs):
         """Throughput at 1, 8 and 32 clients, then more alerts up to the
