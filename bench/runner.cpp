@@ -235,7 +235,7 @@ int Send(const Target &target, int clients, int messages) {
     }
     const int idleThreads = ThreadsOf(id);
     const LRESULT countBefore = target.isTray ? 0 : FloorCount(floorWindow);
-    std::atomic<int> next{0}, failed{0}, busy{0};
+    std::atomic<int> next{0}, sent{0}, failed{0}, busy{0};
     const double start = NowMs();
     std::vector<std::thread> senders;
     for (int c = 0; c < clients; ++c) {
@@ -245,7 +245,7 @@ int Send(const Target &target, int clients, int messages) {
                 if (!SendOne(target, "INFO:Bench message " + std::to_string(c) + "-" + std::to_string(i),
                              &waits))
                     ++failed;
-                if (c == 0) Progress("messages", std::min(i + 1, messages), messages);
+                Progress("messages", ++sent, messages);
             }
             busy += waits;
         });
