@@ -248,6 +248,23 @@ TEST_F(EngineServiceTest, EngineServiceGoneSinceStartupFallsBackToTheProgram) {
     EXPECT_EQ(unexpected.Join(), "");
 }
 
+namespace {
+
+struct OverlappingStart {
+    HANDLE go;
+    const EngineSite *site;
+};
+
+// A thread body in the platform's calling convention (a lambda has the
+// compiler's, which differs in a 32-bit program).
+DWORD WINAPI StartWhenTold(LPVOID p) {
+    auto *s = static_cast<OverlappingStart *>(p);
+    WaitForSingleObject(s->go, INFINITE);
+    return StartEngineAt(*s->site) ? 0 : 1;
+}
+
+}  // namespace
+
 TEST_F(EngineTest, OverlappingStartsLaunchOneEngine) {
     ScratchHome home("C:\\bv-overlap-test");
     const EngineSite site = ProgramSite(home.Path());
@@ -258,20 +275,9 @@ TEST_F(EngineTest, OverlappingStartsLaunchOneEngine) {
         SCOPED_TRACE(round);
         std::vector<HANDLE> starters;
         HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        struct Start {
-            HANDLE go;
-            const EngineSite *site;
-        } start{go, &site};
-        for (int i = 0; i < 4; ++i) {
-            starters.push_back(CreateThread(
-                nullptr, 0,
-                [](LPVOID p) -> DWORD {
-                    auto *s = static_cast<Start *>(p);
-                    WaitForSingleObject(s->go, INFINITE);
-                    return StartEngineAt(*s->site) ? 0 : 1;
-                },
-                &start, 0, nullptr));
-        }
+        OverlappingStart start{go, &site};
+        for (int i = 0; i < 4; ++i)
+            starters.push_back(CreateThread(nullptr, 0, StartWhenTold, &start, 0, nullptr));
         SetEvent(go);
         WaitForMultipleObjects(static_cast<DWORD>(starters.size()), starters.data(), TRUE, 30000);
         for (HANDLE h : starters) CloseHandle(h);
