@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/ProductState.h"
+#include "win/Dpi.h"
 
 CMsgWnd alertPopup;
 
@@ -18,10 +19,6 @@ constexpr UINT kStepIntervalMs = 10;
 // Carries a heap std::string (lParam) and the start delay (wParam); the
 // receiver owns the string.
 constexpr UINT kHandedTextMessage = WM_APP + 1;
-
-// Title band, body and bottom band, in client coordinates.
-constexpr int kTitleBandHeight = 20;
-constexpr int kBodyBottom = 135;
 
 RECT ToRect(const ScreenRect &r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
@@ -39,18 +36,11 @@ void DrawTextIn(HDC dc, const std::string &text, RECT rect, HFONT font, COLORREF
 
 }  // namespace
 
-CMsgWnd::CMsgWnd() {
-    NONCLIENTMETRICSA metrics = {};
-    metrics.cbSize = sizeof(metrics);
-    if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
-        messageFont.Attach(CreateFontIndirectA(&metrics.lfStatusFont));
-        LOGFONTA title = metrics.lfMessageFont;
-        title.lfHeight = 15;
-        title.lfWeight = FW_BOLD;
-        title.lfUnderline = FALSE;
-        titleFont.Attach(CreateFontIndirectA(&title));
-    }
+CMsgWnd::CMsgWnd() : cycleOver_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {
+    UseDpi(win::SystemDpi());
     win::Window::RegisterWindowClass(kPopupClassName, 0, nullptr, nullptr, nullptr);
+    // Should the window not be made, ShowMessage drops every text and the
+    // popup stays done, so nobody waits for a cycle that cannot come.
     Create(kPopupClassName, "", 0, 0, RECT{0, 0, 0, 0}, nullptr, nullptr);
 }
 
@@ -73,24 +63,35 @@ bool CMsgWnd::PreCreateWindow(CREATESTRUCTA &cs) {
 }
 
 void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
-    if (IsOwnThread()) {
+    // Read once: the window may go away on its own thread meanwhile, and a
+    // post to no window would land in the caller's own queue.
+    const win::Wnd window(Handle());
+    if (window.Handle() == nullptr || !window.Exists()) {
+        // Its creation failed, or the program is ending.
+        ScopedLock hold(&handOverLock_);
+        textsInFlight_ = 0;
+        SetDone(true);
+        return;
+    }
+    if (window.IsOwnThread()) {
         BeginCycle(text, startDelayMs);
         return;
     }
     {
         ScopedLock hold(&handOverLock_);
         ++textsInFlight_;
-        done = false;
+        SetDone(false);
     }
     auto handed = std::make_unique<std::string>(std::move(text));
-    if (Post(kHandedTextMessage, static_cast<WPARAM>(startDelayMs), reinterpret_cast<LPARAM>(handed.get()))) {
+    if (window.Post(kHandedTextMessage, static_cast<WPARAM>(startDelayMs),
+                    reinterpret_cast<LPARAM>(handed.get()))) {
         handed.release();  // the window's thread frees it
         return;
     }
     // The window cannot take it: drop the text rather than leave the caller
     // waiting for a cycle that never comes.
     ScopedLock hold(&handOverLock_);
-    if (--textsInFlight_ == 0) done = true;
+    if (--textsInFlight_ == 0) SetDone(true);
 }
 
 LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
@@ -104,14 +105,44 @@ LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
 }
 
 void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs) {
-    done = false;
+    {
+        ScopedLock hold(&handOverLock_);
+        SetDone(false);
+    }
     SetText(PopupBodyText(text));
     StartSlide(startDelayMs);
 }
 
 void CMsgWnd::FinishCycle() {
     ScopedLock hold(&handOverLock_);
-    if (textsInFlight_ == 0) done = true;
+    if (textsInFlight_ == 0) SetDone(true);
+}
+
+void CMsgWnd::SetDone(bool value) {
+    done = value;
+    if (value) {
+        SetEvent(cycleOver_.Get());
+    } else {
+        ResetEvent(cycleOver_.Get());
+    }
+}
+
+void CMsgWnd::UseDpi(int dpi) {
+    if (messageFont && titleFont && dpi == metrics.dpi) return;
+    metrics = PopupMetricsForDpi(dpi);
+    // The system's fonts come at its own DPI.
+    NONCLIENTMETRICSA system = {};
+    system.cbSize = sizeof(system);
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(system), &system, 0)) return;
+    const int systemDpi = win::SystemDpi();
+    LOGFONTA message = system.lfStatusFont;
+    message.lfHeight = ScaleFontHeight(message.lfHeight, systemDpi, dpi);
+    messageFont.Attach(CreateFontIndirectA(&message));
+    LOGFONTA title = system.lfMessageFont;
+    title.lfHeight = metrics.titleFontHeight;
+    title.lfWeight = FW_BOLD;
+    title.lfUnderline = FALSE;
+    titleFont.Attach(CreateFontIndirectA(&title));
 }
 
 void CMsgWnd::HidePopup() {
@@ -127,8 +158,9 @@ void CMsgWnd::StartSlide(int startDelayMs) {
     if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
         work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
+    UseDpi(win::MonitorDpi(work));
     const SlidePlan plan = PlanSlide(ScreenSize{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
-                                     ScreenRect{work.left, work.top, work.right, work.bottom});
+                                     ScreenRect{work.left, work.top, work.right, work.bottom}, metrics);
     extent = plan.extent;
     direction = plan.direction;
     // A negative delay would be a huge unsigned interval: treat it as none.
@@ -140,7 +172,7 @@ void CMsgWnd::StartSlide(int startDelayMs) {
 }
 
 void CMsgWnd::AdvanceSlideIn() {
-    switch (StepSlideIn(extent, direction)) {
+    switch (StepSlideIn(extent, direction, metrics)) {
         case SlideInStep::FirstShow:
             StartTimer(kSlideInTimer, kStepIntervalMs);
             SetPos(HWND_TOPMOST, ToRect(extent), SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -156,7 +188,7 @@ void CMsgWnd::AdvanceSlideIn() {
 }
 
 void CMsgWnd::AdvanceSlideOut() {
-    switch (StepSlideOut(extent, direction)) {
+    switch (StepSlideOut(extent, direction, metrics)) {
         case SlideOutStep::Finished:
             HidePopup();
             FinishCycle();
@@ -213,7 +245,8 @@ LRESULT CMsgWnd::OnEraseBackground(WPARAM, LPARAM) { return 1; }
 
 LRESULT CMsgWnd::OnPaint(WPARAM, LPARAM) {
     const COLORREF color = PopupColorRef();
-    const int width = fullSize.width;
+    const PopupMetrics &m = metrics;
+    const int width = m.fullSize.width;
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd_, &ps);
     if (dc != nullptr) {
@@ -221,17 +254,16 @@ LRESULT CMsgWnd::OnPaint(WPARAM, LPARAM) {
         win::ScopedBrush white(CreateSolidBrush(RGB(255, 255, 255)));
         SetBkMode(dc, TRANSPARENT);
 
-        RECT title = {0, 0, width, kTitleBandHeight};
+        RECT title = {0, 0, width, m.titleBandHeight};
         FillRect(dc, &title, band.Get());
-        RECT body = {0, kTitleBandHeight, width, kBodyBottom};
+        RECT body = {0, m.titleBandHeight, width, m.bodyBottom};
         FillRect(dc, &body, white.Get());
-        if (icon != nullptr) DrawIcon(dc, 2, 2, icon);
-        DrawTextIn(dc, productState.appTitle, RECT{1, 2, width - 1, 17}, titleFont.Get(), RGB(255, 255, 255),
+        if (icon != nullptr) DrawIcon(dc, m.iconLeft, m.iconTop, icon);
+        DrawTextIn(dc, productState.appTitle, ToRect(m.titleText), titleFont.Get(), RGB(255, 255, 255),
                    DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-        DrawTextIn(dc, GetText(), RECT{1, kTitleBandHeight, width - 1, kBodyBottom - 1}, messageFont.Get(),
-                   RGB(0, 0, 0), DT_WORDBREAK);
+        DrawTextIn(dc, GetText(), ToRect(m.bodyText), messageFont.Get(), RGB(0, 0, 0), DT_WORDBREAK);
         // Taller than the window: only the part down to its lower edge shows.
-        RECT bottom = {0, kBodyBottom, width, kBodyBottom + 144};
+        RECT bottom = {0, m.bodyBottom, width, m.bodyBottom + m.bottomBandHeight};
         FillRect(dc, &bottom, band.Get());
         EndPaint(hwnd_, &ps);
     }
@@ -242,7 +274,7 @@ LRESULT CMsgWnd::OnPaint(WPARAM, LPARAM) {
         win::ScopedPen pen(CreatePen(PS_INSIDEFRAME, GetSystemMetrics(SM_CXBORDER), color));
         win::ScopedSelect penSelected(windowDc.Get(), pen.Get());
         win::ScopedSelect brushSelected(windowDc.Get(), GetStockObject(HOLLOW_BRUSH));
-        Rectangle(windowDc.Get(), 0, 0, fullSize.width, fullSize.height);
+        Rectangle(windowDc.Get(), 0, 0, m.fullSize.width, m.fullSize.height);
     }
     return 0;
 }

@@ -25,9 +25,13 @@ public:
 
     // Starts a new cycle with the text; a cycle in progress is cut off. Any
     // thread: off the window's own thread the work is handed to it, and done
-    // is false before this returns.
+    // is false before this returns. Without a window the text is dropped and
+    // the popup stays done.
     void ShowMessage(std::string text, int startDelayMs);
     bool IsDone() const { return done.load(); }
+    // Manual-reset event, signalled exactly while IsDone is true: a thread
+    // that waits for the end of a cycle blocks on it.
+    HANDLE CycleOverEvent() const { return cycleOver_.Get(); }
     // Window thread only.
     void SetAlertIcon(HICON handle) { icon = handle; }
     void HidePopup();
@@ -54,15 +58,21 @@ private:
     // The cycle is over; done becomes true unless a handed-over text is
     // still on its way, which starts the next cycle.
     void FinishCycle();
+    // Measures and fonts for the monitor's DPI; the fonts are made anew only
+    // when it changed.
+    void UseDpi(int dpi);
+    // Sets done and the cycle-over event together; handOverLock_ held.
+    void SetDone(bool value);
 
     HICON icon = nullptr;
     win::ScopedFont messageFont;
     win::ScopedFont titleFont;
-    // Written on any thread, read by IsDone on any thread.
+    // Written on any thread under handOverLock_, read by IsDone on any thread.
     std::atomic<bool> done{true};
+    win::ScopedHandle cycleOver_;
     int holdTime = 5000;
     ScreenRect extent;
-    const ScreenSize fullSize{kPopupWidth, kPopupHeight};
+    PopupMetrics metrics;  // at the DPI of the monitor the popup shows on; holds fullSize
     SlideDirection direction = SlideDirection::Up;
 
     // Texts handed over but not yet received. Kept with done under one lock,

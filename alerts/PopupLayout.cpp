@@ -51,12 +51,46 @@ std::string StartupNoticeText(const std::string &productName) {
     return productName + " web server started. Starting " + productName + " application now ...";
 }
 
-SlidePlan PlanSlide(const ScreenSize &screen, const ScreenRect &workArea) {
+int ScaleForDpi(int pixels, int dpi) { return ScaleFontHeight(pixels, kBaseDpi, dpi); }
+
+int ScaleFontHeight(int height, int fromDpi, int toDpi) {
+    if (fromDpi < 1) fromDpi = kBaseDpi;
+    if (toDpi < 1) toDpi = kBaseDpi;
+    // Nearest, halves away from zero, in 64 bits so no DPI can overflow.
+    const long long scaled =
+        (static_cast<long long>(height < 0 ? -height : height) * toDpi + fromDpi / 2) / fromDpi;
+    return static_cast<int>(height < 0 ? -scaled : scaled);
+}
+
+PopupMetrics PopupMetricsForDpi(int dpi) {
+    const PopupMetrics base;
+    if (dpi < 1) dpi = kBaseDpi;
+    auto scale = [dpi](int pixels) { return ScaleForDpi(pixels, dpi); };
+    auto scaleRect = [&](const ScreenRect &r) {
+        return ScreenRect{scale(r.left), scale(r.top), scale(r.right), scale(r.bottom)};
+    };
+    PopupMetrics m;
+    m.dpi = dpi;
+    m.fullSize = ScreenSize{scale(base.fullSize.width), scale(base.fullSize.height)};
+    m.slideStep = scale(base.slideStep);
+    m.edgeGap = scale(base.edgeGap);
+    m.titleBandHeight = scale(base.titleBandHeight);
+    m.bodyBottom = scale(base.bodyBottom);
+    m.bottomBandHeight = scale(base.bottomBandHeight);
+    m.iconLeft = scale(base.iconLeft);
+    m.iconTop = scale(base.iconTop);
+    m.titleText = scaleRect(base.titleText);
+    m.bodyText = scaleRect(base.bodyText);
+    m.titleFontHeight = scale(base.titleFontHeight);
+    return m;
+}
+
+SlidePlan PlanSlide(const ScreenSize &screen, const ScreenRect &workArea, const PopupMetrics &metrics) {
     SlidePlan plan;
     ScreenRect &r = plan.extent;
     if (workArea.Height() != screen.height) {
-        r.right = workArea.right - 2;
-        r.left = r.right - kPopupWidth;
+        r.right = workArea.right - metrics.edgeGap;
+        r.left = r.right - metrics.fullSize.width;
         if (workArea.top != 0) {
             plan.direction = SlideDirection::Down;
             r.top = r.bottom = workArea.top;
@@ -66,7 +100,7 @@ SlidePlan PlanSlide(const ScreenSize &screen, const ScreenRect &workArea) {
         }
     } else {
         r.bottom = workArea.bottom;
-        r.top = r.bottom - kPopupHeight;
+        r.top = r.bottom - metrics.fullSize.height;
         if (workArea.left != 0) {
             plan.direction = SlideDirection::Right;
             r.left = r.right = workArea.left;
@@ -100,16 +134,17 @@ void MoveGrowingEdge(ScreenRect &extent, SlideDirection direction, int pixels) {
 
 }  // namespace
 
-SlideInStep StepSlideIn(ScreenRect &extent, SlideDirection direction) {
-    MoveGrowingEdge(extent, direction, kSlideStepPixels);
-    if (extent.Width() <= kSlideStepPixels || extent.Height() <= kSlideStepPixels)
+SlideInStep StepSlideIn(ScreenRect &extent, SlideDirection direction, const PopupMetrics &metrics) {
+    MoveGrowingEdge(extent, direction, metrics.slideStep);
+    if (extent.Width() <= metrics.slideStep || extent.Height() <= metrics.slideStep)
         return SlideInStep::FirstShow;
-    if (extent.Width() >= kPopupWidth && extent.Height() >= kPopupHeight) return SlideInStep::Full;
+    if (extent.Width() >= metrics.fullSize.width && extent.Height() >= metrics.fullSize.height)
+        return SlideInStep::Full;
     return SlideInStep::Grow;
 }
 
-SlideOutStep StepSlideOut(ScreenRect &extent, SlideDirection direction) {
-    MoveGrowingEdge(extent, direction, -kSlideStepPixels);
+SlideOutStep StepSlideOut(ScreenRect &extent, SlideDirection direction, const PopupMetrics &metrics) {
+    MoveGrowingEdge(extent, direction, -metrics.slideStep);
     // A full slide-in lands on 0 exactly; "at most 0" keeps any other extent
     // from shrinking forever.
     if (extent.Width() <= 0 || extent.Height() <= 0) return SlideOutStep::Finished;

@@ -32,6 +32,32 @@ struct ScreenSize {
     int height = 0;
 };
 
+// The popup's measures at a monitor's DPI. At 96 DPI they are the pixels
+// the popup has always had; at any other DPI each is scaled by DPI / 96 and
+// rounded to the nearest pixel, so the popup keeps its physical size and its
+// text stays sharp. Made without a DPI, it holds the measures of 96 DPI.
+constexpr int kBaseDpi = 96;
+struct PopupMetrics {
+    int dpi = kBaseDpi;
+    ScreenSize fullSize{kPopupWidth, kPopupHeight};  // the size it grows to
+    int slideStep = kSlideStepPixels;                // growth per timer tick
+    int edgeGap = 2;                                 // from the work area's right edge, growing vertically
+    int titleBandHeight = 20;                        // the coloured band at the top
+    int bodyBottom = 135;                            // the white body ends, the bottom band begins
+    int bottomBandHeight = 144;                      // taller than what shows of it
+    int iconLeft = 2;
+    int iconTop = 2;
+    ScreenRect titleText{1, 2, 199, 17};
+    ScreenRect bodyText{1, 20, 199, 134};
+    int titleFontHeight = 15;  // cell height, logical units
+};
+
+// A length in pixels at 96 DPI, at `dpi`; a DPI below 1 counts as 96.
+int ScaleForDpi(int pixels, int dpi);
+PopupMetrics PopupMetricsForDpi(int dpi);
+// A font height (negative: character height) made for one DPI, for another.
+int ScaleFontHeight(int height, int fromDpi, int toDpi);
+
 // Lays the text out vertically in the body: short texts get blank lines above
 // them so they sit near the middle. The first character of the laid-out
 // text is dropped: for shorter texts it is one of the added line feeds, but a
@@ -51,14 +77,15 @@ std::string StartupNoticeText(const std::string &productName);
 
 // Where a cycle starts and which way it grows. A work area shorter than the
 // screen means a taskbar at the top or bottom: the popup grows vertically out
-// of it, 2 pixels in from the work area's right edge. Otherwise (taskbar at
+// of it, the edge gap in from the work area's right edge. Otherwise (taskbar at
 // the left or right, or hidden) it grows sideways, its lower edge on the work
 // area's lower edge.
 struct SlidePlan {
     ScreenRect extent;  // zero width or height: nothing shows yet
     SlideDirection direction = SlideDirection::Up;
 };
-SlidePlan PlanSlide(const ScreenSize &screen, const ScreenRect &workArea);
+SlidePlan PlanSlide(const ScreenSize &screen, const ScreenRect &workArea,
+                    const PopupMetrics &metrics = PopupMetrics{});
 
 // One tick of the slide-in, which grows `extent` by one step.
 enum class SlideInStep {
@@ -66,11 +93,13 @@ enum class SlideInStep {
     Grow,       // move and size the window to the new extent
     Full,       // grown enough: stop sliding and hold; the window is not moved
 };
-SlideInStep StepSlideIn(ScreenRect &extent, SlideDirection direction);
+SlideInStep StepSlideIn(ScreenRect &extent, SlideDirection direction,
+                        const PopupMetrics &metrics = PopupMetrics{});
 
 // One tick of the slide-out, which shrinks `extent` by one step.
 enum class SlideOutStep {
     Shrink,    // move and size the window to the new extent
     Finished,  // nothing left: hide the window, the cycle is over
 };
-SlideOutStep StepSlideOut(ScreenRect &extent, SlideDirection direction);
+SlideOutStep StepSlideOut(ScreenRect &extent, SlideDirection direction,
+                          const PopupMetrics &metrics = PopupMetrics{});

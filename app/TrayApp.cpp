@@ -1,11 +1,13 @@
 #include "app/TrayApp.h"
 
 #include "alerts/MsgWnd.h"
+#include "app/AlertWiring.h"
 #include "app/ControlWiring.h"
 #include "config/Branding.h"
 #include "config/ConsoleConfig.h"
 #include "config/Platform.h"
 #include "config/ProductConfig.h"
+#include "console/ConsoleCommands.h"
 #include "control/EngineCommands.h"
 #include "control/EngineControl.h"
 #include "control/Processes.h"
@@ -27,11 +29,16 @@ constexpr DWORD kWorkerStopTimeoutMs = 500;
 const win::CommandBinding<CMainFrame> kCommands[] = {
     {ID_START_ENGINE, &CMainFrame::OnStartEngine, &CMainFrame::OnUpdateMenuEntry},
     {ID_STOP_ENGINE, &CMainFrame::OnStopEngine, &CMainFrame::OnUpdateMenuEntry},
-    {ID_WEB_CONSOLE, nullptr, &CMainFrame::OnUpdateMenuEntry},
-    {ID_HELP_PAGES, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_WEB_CONSOLE, &CMainFrame::OpenWebConsole, &CMainFrame::OnUpdateMenuEntry},
+    {ID_HELP_PAGES, &CMainFrame::OpenHelp, &CMainFrame::OnUpdateMenuEntry},
     {ID_RESTART_WEBSERVER, &CMainFrame::OnRestartWebServer, &CMainFrame::OnUpdateMenuEntry},
-    {ID_TOGGLE_ALERTS, nullptr, &CMainFrame::OnUpdateMenuEntry},
+    {ID_TOGGLE_ALERTS, &CMainFrame::OnToggleAlerts, &CMainFrame::OnUpdateToggleAlerts},
     {ID_APP_ABOUT, nullptr, &CMainFrame::OnUpdateMenuEntry},
+};
+
+// The application object's own command map.
+const win::CommandBinding<CTrayApp> kAppCommands[] = {
+    {ID_APP_ABOUT, &CTrayApp::ShowAbout, nullptr},
 };
 
 // What the entry's rule reads, taken at this moment; only what this entry
@@ -65,6 +72,9 @@ CMainFrame::CMainFrame() {
     if (IsWindows9xFamily()) RunWebServerCommand("start");
     // A tray program must never compete with the user's work.
     SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+    // From here on the engine's messages are received and queued; they show
+    // once the display loop runs.
+    CreateAlertChannel();
 }
 
 int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
@@ -84,6 +94,8 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
         WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(LoadIconA(nullptr, MAKEINTRESOURCEA(IDI_POPUP)))));
     alertPopup.SetAlertIcon(previous);
 
+    StartAlertDisplayThread();
+
     // The engine gets time to come up before the watchdog looks for it.
     Sleep(10000);
     StartWatchdogThread();
@@ -97,6 +109,14 @@ void CMainFrame::OnStartEngine() { RunTrayStartCommand(); }
 void CMainFrame::OnStopEngine() { RunTrayStopCommand(); }
 
 void CMainFrame::OnRestartWebServer() { RunTrayWebServerRestart(); }
+
+void CMainFrame::OpenWebConsole() { ::OpenWebConsole(Handle()); }
+
+void CMainFrame::OpenHelp() { ::OpenHelp(); }
+
+void CMainFrame::OnToggleAlerts() { RunTrayAlertSwitch(Handle()); }
+
+void CMainFrame::OnUpdateToggleAlerts(win::CmdUI &state) { OnUpdateMenuEntry(state); }
 
 void CMainFrame::OnUpdateMenuEntry(win::CmdUI &state) { UpdateTrayMenuCommand(state, FactsFor(state.Id())); }
 
@@ -122,3 +142,7 @@ bool CTrayApp::InitInstance() {
     SetMainFrame(frame);
     return true;
 }
+
+void CTrayApp::ShowAbout() { ShowAboutBox(); }
+
+bool CTrayApp::ExecuteCommand(UINT id) { return win::ExecuteFromMap(this, kAppCommands, id); }

@@ -14,6 +14,10 @@ public:
     void OnStartEngine();
     void OnStopEngine();
     void OnRestartWebServer();
+    void OpenWebConsole();
+    void OpenHelp();
+    void OnToggleAlerts();
+    void OnUpdateToggleAlerts(win::CmdUI &state);
     // Labels and enables one entry of the tray menu; asked again before its
     // command runs.
     void OnUpdateMenuEntry(win::CmdUI &state);
@@ -30,4 +34,10 @@ public:
     bool InitInstance() override;
     // Stops the worker threads and takes the icon out.
     int ExitInstance(int loopCode) override;
+
+    // The About command, which the main frame passes on.
+    void ShowAbout();
+
+protected:
+    bool ExecuteCommand(UINT id) override;
 };

@@ -4,11 +4,7 @@
 
 #include <string>
 
-// One command-line argument as the C run-time's parser reads it back: left
-// alone when it holds no blank, tab or double quote (and is not empty),
-// otherwise enclosed in quotes with its quotes and the backslashes before
-// them escaped, so that no value can add or change arguments.
-std::string QuoteArgument(const std::string &argument);
+#include "win/CommandLine.h"
 
 // The engine program's command line: the program's path, quoted so that a
 // home under "C:\Program Files" cannot run "C:\Program.exe" in its place.

@@ -3,11 +3,29 @@
 // Either way it stays up, blocked on an event, until it is stopped or killed.
 // "--stop-delay-ms N" on its command line makes the service take N ms to
 // shut down after a stop, as an engine ending a backup does.
+//
+// Given one of these switches it instead writes to the tray's alert pipe as
+// the engine does (one connection per message) and ends: 0 when every
+// message was written, 1 when one was not, 2 for a bad command line.
+//   --send TEXT        one message
+//   --send-file PATH   the file's bytes as one message
+//   --burst N          N numbered messages: "INFO:Alert 1" ... "INFO:Alert N",
+//                      or "INFO:Client C alert K" with several clients
+//   --clients C        C clients at once, each sending all of the above
+//   --pipe NAME        another pipe than \\.\pipe\Brimvault_Message
+//   --wait MS          how long to wait for a free instance (30000)
 #include <windows.h>
 #include <tlhelp32.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "standins/PipeClient.h"
 
 namespace {
 
@@ -78,9 +96,111 @@ bool StartedByServiceManager() {
     return byManager;
 }
 
+// What the pipe switches ask for.
+struct PipeSends {
+    std::vector<std::string> messages;  // each client's, in order
+    int burst = 0;
+    int clients = 1;
+    std::string pipe = "\\\\.\\pipe\\Brimvault_Message";
+    DWORD waitMs = 30000;
+};
+
+enum class PipeSwitches { None, Found, Bad };
+
+bool ReadWholeFile(const std::string &path, std::string &bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::ostringstream content;
+    content << file.rdbuf();
+    bytes = content.str();
+    return true;
+}
+
+bool ReadCount(const char *text, int &count) {
+    char *end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > 1000000) return false;
+    count = static_cast<int>(value);
+    return true;
+}
+
+// Switches it does not know are left to the rest of the program.
+PipeSwitches ParsePipeSwitches(int argc, char **argv, PipeSends &sends) {
+    bool any = false;
+    bool found = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        const bool known = name == "--send" || name == "--send-file" || name == "--burst" ||
+                           name == "--clients" || name == "--pipe" || name == "--wait";
+        if (!known) continue;
+        any = true;
+        if (i + 1 >= argc) return PipeSwitches::Bad;
+        const char *value = argv[++i];
+        int number = 0;
+        if (name == "--send") {
+            sends.messages.push_back(value);
+        } else if (name == "--send-file") {
+            std::string bytes;
+            if (!ReadWholeFile(value, bytes)) return PipeSwitches::Bad;
+            sends.messages.push_back(bytes);
+        } else if (name == "--burst") {
+            if (!ReadCount(value, sends.burst)) return PipeSwitches::Bad;
+        } else if (name == "--clients") {
+            if (!ReadCount(value, sends.clients)) return PipeSwitches::Bad;
+        } else if (name == "--pipe") {
+            sends.pipe = value;
+        } else if (!ReadCount(value, number)) {
+            return PipeSwitches::Bad;
+        } else {
+            sends.waitMs = static_cast<DWORD>(number);
+        }
+        found = found || name == "--send" || name == "--send-file" || name == "--burst";
+    }
+    if (!any) return PipeSwitches::None;
+    return found ? PipeSwitches::Found : PipeSwitches::Bad;
+}
+
+// One client's messages, in the order it writes them.
+std::vector<std::string> ClientMessages(const PipeSends &sends, int client) {
+    std::vector<std::string> messages = sends.messages;
+    for (int k = 1; k <= sends.burst; ++k) {
+        messages.push_back(sends.clients == 1
+                               ? "INFO:Alert " + std::to_string(k)
+                               : "INFO:Client " + std::to_string(client) + " alert " + std::to_string(k));
+    }
+    return messages;
+}
+
+bool SendAll(const PipeSends &sends) {
+    std::vector<std::thread> clients;
+    std::vector<char> succeeded(static_cast<size_t>(sends.clients), 0);
+    for (int c = 1; c <= sends.clients; ++c) {
+        clients.emplace_back([&sends, &succeeded, c] {
+            bool ok = true;
+            for (const std::string &message : ClientMessages(sends, c))
+                ok = pipeclient::SendMessageTo(sends.pipe, message, sends.waitMs) && ok;
+            succeeded[static_cast<size_t>(c - 1)] = ok;
+        });
+    }
+    for (std::thread &client : clients) client.join();
+    for (char ok : succeeded)
+        if (!ok) return false;
+    return true;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    PipeSends sends;
+    switch (ParsePipeSwitches(argc, argv, sends)) {
+        case PipeSwitches::Found:
+            return SendAll(sends) ? 0 : 1;
+        case PipeSwitches::Bad:
+            return 2;
+        case PipeSwitches::None:
+            break;
+    }
+
     stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (stopEvent == nullptr) return 1;
     if (StartedByServiceManager()) {

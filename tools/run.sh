@@ -3,7 +3,8 @@
 # under Wine from a demo installation in the build folder.
 # On the user's display the tray runs until the user ends it (Ctrl-C here).
 # Without a display it runs on a virtual one, keeps screenshots of its
-# start-up notice in the build folder and ends.
+# start-up notice and of an alert in the build folder and ends. Either way
+# the engine stand-in sends it a few sample alerts through the pipe.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bv_prepare
@@ -17,7 +18,11 @@ trap bv_cleanup EXIT
 if [ -n "${DISPLAY:-}" ]; then
   bv_prefix
   echo "Brimvault Tray runs from $home; end it with Ctrl-C."
-  "$BV_ROOT/tools/wine-exec.sh" "$winhome\\bin\\BrimvaultTray.exe"
+  "$BV_ROOT/tools/wine-exec.sh" "$winhome\\bin\\BrimvaultTray.exe" &
+  tray=$!
+  # They show one after another once the tray's start-up pause is over.
+  "$BV_ROOT/tools/wine-exec.sh" "$out/tests/bv_driver.exe" samples "$winhome" || true
+  wait "$tray"
 else
   bv_display
   bv_prefix
@@ -25,4 +30,5 @@ else
   mkdir -p "$shots"
   "$BV_ROOT/tools/wine-exec.sh" "$out/tests/bv_driver.exe" demo "$winhome" "$shots"
   echo "Screenshots of the start-up notice: $shots/popup-sliding.png and $shots/popup.png"
+  echo "Screenshot of a sample alert: $shots/alert.png"
 fi

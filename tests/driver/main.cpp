@@ -1,7 +1,10 @@
 // A command-line driver of the tray program for scripts, run under Wine:
 //   bv_driver demo <home> <shots-folder>   start the tray from <home>, keep
 //                                          screenshots of its start-up
-//                                          notice, then end it
+//                                          notice and of a sample alert sent
+//                                          through the pipe, then end it
+//   bv_driver samples <home>               send the sample alerts through
+//                                          the pipe to a tray that runs
 #include <cstdio>
 #include <string>
 
@@ -10,6 +13,29 @@
 using namespace harness;
 
 namespace {
+
+// As the engine sends them: a level, a colon and the sentence.
+const char *const kSampleAlerts[] = {
+    "ERROR:The backup of Documents failed. The backup drive is full.",
+    "WARNING:The backup of Mail took longer than usual.",
+    "SUCCESS:The backup of Pictures completed.",
+};
+
+// Sends the samples with the engine stand-in in <home>\bin; true when each
+// was written.
+bool SendSamples(const std::string &home) {
+    bool all = true;
+    for (const char *alert : kSampleAlerts) {
+        Process engine =
+            Process::Start("\"" + home + "\\bin\\Brimvault.exe\" --send \"" + alert + "\"", home + "\\bin");
+        DWORD code = 1;
+        all = engine.Started() && engine.WaitForExit(60000, &code) && code == 0 && all;
+    }
+    if (!all) std::printf("a sample alert could not be sent\n");
+    return all;
+}
+
+int Width(HWND popup) { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left; }
 
 int Demo(const std::string &home, const std::string &shots) {
     Process tray = Process::Start("\"" + home + "\\bin\\BrimvaultTray.exe\"", home + "\\bin");
@@ -22,22 +48,35 @@ int Demo(const std::string &home, const std::string &shots) {
         std::printf("the tray showed no popup\n");
         return 1;
     }
-    WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left > 90; }, 5000, 5);
+    WaitFor([&] { return Width(popup) > 90; }, 5000, 5);
     Screenshot::Take(shots + "/popup-sliding.png");
-    WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; }, 5000);
+    WaitFor([&] { return Width(popup) >= 198; }, 5000);
     Sleep(200);
-    Screenshot shot = Screenshot::Take(shots + "/popup.png");
+    Screenshot notice = Screenshot::Take(shots + "/popup.png");
     PopupState state = ReadPopup(popup);
     std::printf("popup at (%ld, %ld)-(%ld, %ld): \"%s\"\n", state.rect.left, state.rect.top, state.rect.right,
                 state.rect.bottom, state.text.c_str());
+
+    // A click puts the notice away; the first sample takes its place.
+    PostMessageA(popup, WM_LBUTTONUP, 0, 0);
+    WaitFor([&] { return IsWindowVisible(popup) == FALSE; }, 5000);
+    if (!SendSamples(home)) return 1;
+    if (!WaitFor([&] { return IsWindowVisible(popup) != FALSE && Width(popup) >= 198; }, 20000)) {
+        std::printf("the sample alert did not show\n");
+        return 1;
+    }
+    Sleep(200);
+    Screenshot alert = Screenshot::Take(shots + "/alert.png");
+    std::printf("alert: \"%s\"\n", ReadPopup(popup).text.c_str());
     tray.Terminate();
-    return shot.Valid() ? 0 : 1;
+    return notice.Valid() && alert.Valid() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     if (argc == 4 && std::string(argv[1]) == "demo") return Demo(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: bv_driver demo <home> <shots-folder>\n");
+    if (argc == 3 && std::string(argv[1]) == "samples") return SendSamples(argv[2]) ? 0 : 1;
+    std::fprintf(stderr, "usage: bv_driver demo <home> <shots-folder> | samples <home>\n");
     return 2;
 }

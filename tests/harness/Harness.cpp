@@ -360,7 +360,10 @@ Screenshot Screenshot::Take(const std::string &pngUnixPath) {
     std::string command = "xwd -root -silent -display '" + display + "' > " + base + ".xwd && convert " +
                           base + ".xwd BMP3:" + base + ".bmp";
     if (!pngUnixPath.empty()) command += " && convert " + base + ".xwd '" + pngUnixPath + "'";
-    bool ok = RunUnix(command);
+    // The X server now and then refuses to read the screen while windows
+    // move (BadMatch on GetImage): try again.
+    bool ok = false;
+    for (int attempt = 0; attempt < 3 && !ok; ++attempt) ok = RunUnix(command);
     std::string bmp = ReadTextFile(WindowsPathOfUnix(base + ".bmp"));
     RunUnix("rm -f " + base + ".xwd " + base + ".bmp");
     if (!ok || bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return shot;

@@ -11,6 +11,7 @@
 #include "control/EngineLaunch.h"
 #include "control/ProcessNames.h"
 #include "control/ServiceErrors.h"
+#include "tests/unit/command_line_support.h"
 
 namespace {
 
@@ -66,19 +67,6 @@ TEST(CommandLineTest, ProgramPathsAreQuotedAndTheSwitchesKeepTheirBlanks) {
               "\"C:\\Product\\apache\\Apache.exe\"  -n Brimvault_WebServer -k stop");
     EXPECT_EQ(WebServerCommandLine("C:\\Program Files\\B", "Acme Web Server", "start"),
               "\"C:\\Program Files\\B\\apache\\Apache.exe\"  -n \"Acme Web Server\" -k start");
-}
-
-std::vector<std::string> SplitAsTheRunTimeDoes(const std::string &commandLine) {
-    std::wstring wide(commandLine.begin(), commandLine.end());
-    int count = 0;
-    LPWSTR *argv = CommandLineToArgvW(wide.c_str(), &count);
-    std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) {
-        std::wstring arg = argv[i];
-        args.emplace_back(arg.begin(), arg.end());
-    }
-    LocalFree(argv);
-    return args;
 }
 
 // Whatever the branding names the web server, it arrives as one argument and

@@ -69,6 +69,10 @@ std::string Describe(const RECT &r) {
 
 void Click(const CMsgWnd &popup) { SendMessageA(popup.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10)); }
 
+bool CycleOverSignalled(const CMsgWnd &popup) {
+    return WaitForSingleObject(popup.CycleOverEvent(), 0) == WAIT_OBJECT_0;
+}
+
 TEST(PopupWindowTest, CreatedHiddenAsAToolPopup) {
     CMsgWnd popup;
     HWND hwnd = popup.Handle();
@@ -99,6 +103,7 @@ TEST(PopupWindowTest, ShowMessageFromAnotherThreadIsHandedToTheWindowThread) {
         doneWhenReturned = popup.IsDone();
     })) << "ShowMessage must not wait for the window's thread";
     EXPECT_FALSE(doneWhenReturned);
+    EXPECT_FALSE(CycleOverSignalled(popup)) << "reset before ShowMessage returned";
     EXPECT_EQ(popup.GetText(), "") << "the text is set on the window's thread only";
     EXPECT_FALSE(popup.IsVisible());
 
@@ -107,9 +112,11 @@ TEST(PopupWindowTest, ShowMessageFromAnotherThreadIsHandedToTheWindowThread) {
     EXPECT_NE(GetWindowLongA(popup.Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
     EXPECT_FALSE(popup.IsDone());
 
+    EXPECT_FALSE(CycleOverSignalled(popup));
     Click(popup);
     EXPECT_FALSE(popup.IsVisible());
     EXPECT_TRUE(popup.IsDone());
+    EXPECT_TRUE(CycleOverSignalled(popup));
 }
 
 // A cycle that ends while a handed-over text waits in the queue must not
@@ -123,6 +130,7 @@ TEST(PopupWindowTest, CycleEndingBeforeAHandedTextArrivesStaysNotDone) {
     Click(popup);  // handled at once, before the queued text is received
     EXPECT_FALSE(popup.IsVisible());
     EXPECT_FALSE(popup.IsDone());
+    EXPECT_FALSE(CycleOverSignalled(popup));
 
     EXPECT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
     EXPECT_EQ(popup.GetText(), "\nsecond");
@@ -227,10 +235,50 @@ TEST(PopupWindowTest, TwoQuickMessagesShowOnlyTheSecondInOneCycle) {
         },
         20000);
     ASSERT_TRUE(finished) << "the cycle ends by itself";
+    EXPECT_TRUE(CycleOverSignalled(popup));
     EXPECT_FALSE(popup.IsVisible());
     EXPECT_EQ(appearances, 1);
     EXPECT_EQ(textsSeen, std::set<std::string>{"\nsecond"});
     EXPECT_TRUE(reachedLargest) << "expected " << Describe(largest);
+}
+
+// A popup whose window is gone (its creation failed, or the program is
+// ending) drops the text and stays done, so the display loop moves on.
+TEST(PopupWindowTest, WithoutAWindowATextIsDroppedAndThePopupStaysDone) {
+    struct Case {
+        const char *what;
+        bool midCycle;
+        bool fromOtherThread;
+    } cases[] = {
+        {"from another thread", false, true},
+        {"from another thread, the window gone during a cycle", true, true},
+        {"from the window's own thread", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CMsgWnd popup;
+        if (c.midCycle) {
+            popup.ShowMessage("INFO:showing", 1);
+            ASSERT_FALSE(popup.IsDone());
+        }
+        ASSERT_TRUE(DestroyWindow(popup.Handle()));
+        bool doneAfter = false;
+        bool landedInCallersQueue = true;
+        auto show = [&] {
+            popup.ShowMessage("ERROR:nobody sees this", 1);
+            doneAfter = popup.IsDone();
+            MSG msg;
+            landedInCallersQueue = PeekMessageA(&msg, nullptr, WM_APP + 1, WM_APP + 1, PM_REMOVE) != FALSE;
+        };
+        if (c.fromOtherThread) {
+            ASSERT_TRUE(RunOnOtherThreadWithoutPumping(show));
+        } else {
+            show();
+        }
+        EXPECT_TRUE(doneAfter);
+        EXPECT_TRUE(CycleOverSignalled(popup));
+        EXPECT_FALSE(landedInCallersQueue);
+    }
 }
 
 TEST(PopupStartupNoticeTest, ShownOnlyWhenAlertsAreOn) {

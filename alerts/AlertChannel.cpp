@@ -1,0 +1,120 @@
+#include "alerts/AlertChannel.h"
+
+#include <cstring>
+#include <utility>
+
+#include "alerts/PipeListener.h"
+#include "alerts/PipeMessage.h"
+#include "core/ProductState.h"
+#include "win/MessageBoxes.h"
+#include "win/Shutdown.h"
+
+CAlertChannel::CAlertChannel(AlertDispatchHost &host)
+    : host_(host), alertQueued_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+CAlertChannel::~CAlertChannel() = default;
+
+bool CAlertChannel::Init() {
+    if (listener_ == nullptr) listener_ = new CPipeListener(DispatchPipeMessage);
+    return true;
+}
+
+namespace {
+
+DWORD WINAPI StartListener(LPVOID listener) {
+    static_cast<CPipeListener *>(listener)->KeepStarting();
+    return 0;
+}
+
+}  // namespace
+
+void CAlertChannel::StartListening() {
+    if (listener_ == nullptr) return;
+    // Without a thread to start it from, one try from here: start-up must not
+    // hang on a system that cannot make threads.
+    if (!win::StartWorkerThread(StartListener, listener_)) listener_->Start();
+}
+
+std::string CAlertChannel::PopAlert() {
+    ScopedLock hold(&alertQueueLock);
+    std::string text;
+    if (!alertQueue.empty()) {
+        text = std::move(alertQueue.front());
+        alertQueue.pop_front();
+    }
+    if (alertQueue.empty()) ResetEvent(alertQueued_.Get());
+    return text;
+}
+
+std::string CAlertChannel::GetLastAlert() {
+    ScopedLock hold(&alertQueueLock);
+    return lastReceivedAlert;
+}
+
+void CAlertChannel::Append(const std::string &text) {
+    alertQueue.push_back(text);
+    SetEvent(alertQueued_.Get());
+}
+
+int CAlertChannel::Dispatch(char *data, std::uint32_t length) {
+    if (length == 0) return 1;
+    ScopedLock hold(&alertQueueLock);
+    const PipeMessage message = ReadPipeMessage(data, length);
+    switch (message.kind) {
+        case PipeMessageKind::Empty:
+            break;
+        case PipeMessageKind::OutlookBackupStarting: {
+            const std::string product = host_.ProductName();
+            const int answer =
+                host_.AskTimed(OutlookQuestionText(product), OutlookBackupCaption(product),
+                               MB_OKCANCEL | MB_ICONINFORMATION, kOutlookQuestionTimeoutMs, IDYES);
+            // Unanswered, the box answers IDYES: an absent user gets the backup.
+            if (answer == IDOK || answer == IDYES) {
+                Append(OutlookClosingText(product));
+                host_.CloseOutlook();
+            }
+            break;
+        }
+        case PipeMessageKind::OutlookBackupDone:
+            Append(OutlookRestartingText(host_.ProductName()));
+            host_.StartOutlook();
+            break;
+        case PipeMessageKind::OutlookCloseFailed: {
+            if (!outlookWarningClosed) break;
+            const std::string warning = OutlookWarningText(host_.ProductName());
+            char *buffer = new char[warning.size() + 1]();
+            std::memcpy(buffer, warning.data(), warning.size());
+            // Claimed before the thread runs, so that a second "446" arriving
+            // before it does cannot open a second box.
+            outlookWarningClosed = false;
+            if (!host_.StartWarning(buffer)) {
+                delete[] buffer;
+                outlookWarningClosed = true;
+            }
+            break;
+        }
+        case PipeMessageKind::Alert:
+            Append(message.alertText);
+            lastReceivedAlert = message.alertText;
+            break;
+    }
+    return 1;
+}
+
+int DispatchPipeMessage(char *data, std::uint32_t length) {
+    CAlertChannel *channel = productState.alertChannel;
+    return channel != nullptr ? channel->Dispatch(data, length) : 1;
+}
+
+DWORD WINAPI OutlookWarningThread(LPVOID text) {
+    // Everything the thread needs after the box is taken now: the box can
+    // outlast the program's other objects.
+    CAlertChannel *channel = productState.alertChannel;
+    const std::string caption = OutlookBackupCaption(productState.productName);
+    char *buffer = static_cast<char *>(text);
+    const std::string warning = buffer;
+    delete[] buffer;
+    OwnerlessMessageBox(warning, caption, MB_OK | MB_ICONWARNING);
+    if (channel != nullptr) channel->WarningClosed();
+    return 0;
+}

@@ -1,0 +1,83 @@
+// The alert side's one object: the queue of alert texts that wait for the
+// popup, the dispatch of the engine's pipe messages into it, and the pipe
+// listener that feeds the dispatch.
+//
+// Lock order: the listener's dispatch lock, then alertQueueLock. The dispatch
+// holds alertQueueLock for its whole run, the mail-program question and
+// operations included, so the display loop stands still meanwhile; the
+// display loop takes only alertQueueLock, and never while it waits for the
+// popup.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "win/Handles.h"
+#include "win/Locks.h"
+
+class CPipeListener;
+
+// What the dispatch needs from the rest of the program.
+class AlertDispatchHost {
+public:
+    virtual ~AlertDispatchHost() = default;
+    virtual std::string ProductName() = 0;
+    // A message box with no owner that closes itself after timeoutMs and then
+    // answers timeoutResult.
+    virtual int AskTimed(const std::string &text, const std::string &caption, UINT style, DWORD timeoutMs,
+                         int timeoutResult) = 0;
+    virtual void CloseOutlook() = 0;
+    virtual void StartOutlook() = 0;
+    // Runs OutlookWarningThread with the buffer on a thread of its own. False
+    // when no thread could be made; the buffer is then still the caller's.
+    virtual bool StartWarning(char *text) = 0;
+};
+
+class CAlertChannel {
+public:
+    explicit CAlertChannel(AlertDispatchHost &host);
+    ~CAlertChannel();
+    CAlertChannel(const CAlertChannel &) = delete;
+    CAlertChannel &operator=(const CAlertChannel &) = delete;
+
+    // Makes the pipe listener, with DispatchPipeMessage as its callback. Once.
+    bool Init();
+    // Starts the listener from a worker thread, which ends once the first
+    // instance waits. Returns at once.
+    void StartListening();
+
+    // The oldest queued text, taken out of the queue; empty when there is none.
+    std::string PopAlert();
+    // The last alert received (not a command's status text).
+    std::string GetLastAlert();
+    // Signalled while the queue holds a text.
+    HANDLE AlertQueuedEvent() const { return alertQueued_.Get(); }
+
+    // One message of the pipe: length bytes, followed by a byte 0. Always 1.
+    int Dispatch(char *data, std::uint32_t length);
+    // The "446" warning's box was closed: the next "446" shows one again.
+    void WarningClosed() { outlookWarningClosed = true; }
+
+private:
+    void Append(const std::string &text);  // alertQueueLock held
+
+    AlertDispatchHost &host_;
+    CriticalSectionLock alertQueueLock;
+    std::deque<std::string> alertQueue;
+    std::string lastReceivedAlert;
+    // False while a "446" warning is open or about to open.
+    std::atomic<bool> outlookWarningClosed{true};
+    win::ScopedHandle alertQueued_;
+    CPipeListener *listener_ = nullptr;  // never destroyed: its threads keep pointers to it
+};
+
+// The listener's callback: the dispatch of productState.alertChannel.
+int DispatchPipeMessage(char *data, std::uint32_t length);
+
+// The body of a "446" warning's thread: shows the text (a buffer of new[],
+// which it frees) in a box with no owner until the user closes it.
+DWORD WINAPI OutlookWarningThread(LPVOID text);

@@ -1,0 +1,139 @@
+// The server side of the alert pipe. One instance of the pipe always waits
+// for the next client; each client that connects gets an instance and a
+// thread of its own, which reads whatever it writes and hands every read, as
+// it arrives, to one callback. The pipe carries data inwards only: the tray
+// never answers a client.
+//
+// The chain of instances: the first is made by Start; each instance, as soon
+// as a client has connected to it, makes its successor. Where an instance or
+// its thread cannot be made, or the wait for a client fails, the thread tries
+// again after a pause, so a waiting instance always comes back.
+//
+// Thread rules: the callback runs on connection threads, one delivery at a
+// time, in the order the reads completed.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <string>
+
+#include "win/FifoLock.h"
+#include "win/Locks.h"
+
+// The engine writes here; branding never changes the name.
+constexpr char kAlertPipeName[] = "\\\\.\\pipe\\Brimvault_Message";
+
+// A read asks for at most this many bytes; the byte after them is set to 0.
+constexpr std::uint32_t kPipeReadSize = 511;
+
+// Called once for every completed read with the bytes read, followed by a
+// byte 0, and their count. The result is ignored.
+typedef int (*PipeDataCallback)(char *data, std::uint32_t length);
+
+// CreateNamedPipeA's shape, so that a test can stand in for the system.
+typedef HANDLE(WINAPI *CreatePipeFunction)(LPCSTR, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+                                           LPSECURITY_ATTRIBUTES);
+
+// The pause before the next try after `failures` tries in a row (at least 1)
+// have failed: 10 ms, doubling up to one second.
+unsigned ListenerRetryPauseMs(unsigned failures);
+
+struct PipeListenerSettings {
+    std::string pipeName = kAlertPipeName;
+    CreatePipeFunction createPipe = CreateNamedPipeA;
+    // Ends the pauses between tries and with them the chain; null for the
+    // program's end (win::ShutdownEvent).
+    HANDLE stop = nullptr;
+};
+
+// Makes the pipe's instances: inbound only, byte stream, blocking, unlimited
+// instances, the system's buffer sizes, a 200 ms default time-out, and no
+// clients from other machines. Systems older than that refusal reject its
+// flag; there the instances are made without it.
+class PipeInstanceSource {
+public:
+    explicit PipeInstanceSource(const PipeListenerSettings &settings);
+
+    // A new instance, or INVALID_HANDLE_VALUE.
+    HANDLE Make();
+    // Waits before the next try; false when the stop came first.
+    bool PauseAfter(unsigned failures) const;
+    // Signalled when the chain must end.
+    HANDLE Stop() const { return stop_; }
+
+private:
+    std::string name_;
+    CreatePipeFunction create_;
+    HANDLE stop_;
+    std::atomic<bool> remoteRefusalUnknown_{false};
+};
+
+class CPipeConnection;
+
+// What a connection reports to its owner.
+class CPipeEventSink {
+public:
+    // Makes a new instance wait for the next client; true when its thread runs.
+    virtual bool StartConnection() = 0;
+    virtual void ConnectionEnded(CPipeConnection *connection) = 0;
+    // A read has completed: length bytes, followed by a byte 0.
+    virtual void DataReceived(char *data, std::uint32_t length) = 0;
+
+protected:
+    ~CPipeEventSink() = default;
+};
+
+// One pipe instance with the thread that serves it. Deleted on its own thread
+// once it has ended.
+class CPipeConnection {
+public:
+    CPipeConnection(CPipeEventSink *owner, PipeInstanceSource *instances);
+    ~CPipeConnection();
+    CPipeConnection(const CPipeConnection &) = delete;
+    CPipeConnection &operator=(const CPipeConnection &) = delete;
+
+    bool StartThread();
+    // Serves one client on the connection's own thread: waits for it, has the
+    // successor made, reads until the client has gone. Always 0.
+    int Run();
+
+private:
+    static DWORD WINAPI ThreadBody(LPVOID self);
+    // A connected instance; an invalid one when the chain must end.
+    HANDLE WaitForClient();
+
+    DWORD threadId = 0;
+    HANDLE thread = nullptr;
+    CPipeEventSink *owner;
+    PipeInstanceSource *instances_;
+};
+
+// Lives until the process ends: its connection threads keep pointers to it.
+class CPipeListener : public CPipeEventSink {
+public:
+    explicit CPipeListener(PipeDataCallback callback, const PipeListenerSettings &settings = {});
+    virtual ~CPipeListener();
+    CPipeListener(const CPipeListener &) = delete;
+    CPipeListener &operator=(const CPipeListener &) = delete;
+
+    // Makes the first instance wait; true when its thread runs.
+    bool Start();
+    // Start, tried again after a pause until a thread runs or the stop comes.
+    bool KeepStarting();
+
+    bool StartConnection() override;
+    void ConnectionEnded(CPipeConnection *connection) override;
+    void DataReceived(char *data, std::uint32_t length) override;
+
+private:
+    std::list<CPipeConnection *> connections;  // guarded by listLock
+    // Held around every call of the callback; taken before any lock the
+    // callback takes.
+    win::FifoLock dispatchLock;
+    CriticalSectionLock listLock;
+    PipeDataCallback callback;
+    PipeInstanceSource instances_;
+};

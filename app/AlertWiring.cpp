@@ -1,0 +1,89 @@
+#include "app/AlertWiring.h"
+
+#include "alerts/AlertChannel.h"
+#include "alerts/AlertDisplay.h"
+#include "alerts/AlertSwitch.h"
+#include "alerts/MsgWnd.h"
+#include "config/ConsoleConfig.h"
+#include "core/ProductState.h"
+#include "outlook/OutlookAutomation.h"
+#include "tray/SystemTray.h"
+#include "win/MessageBoxes.h"
+#include "win/Shutdown.h"
+
+namespace {
+
+class TrayDispatchHost : public AlertDispatchHost {
+public:
+    // The name is set at start-up before the channel exists and never
+    // changes; a copy keeps the pipe threads off the product state, which the
+    // end of the program destroys while they may still run.
+    TrayDispatchHost() : productName_(productState.productName) {}
+
+    std::string ProductName() override { return productName_; }
+    int AskTimed(const std::string &text, const std::string &caption, UINT style, DWORD timeoutMs,
+                 int timeoutResult) override {
+        return TimedMessageBox(nullptr, text, caption, style, timeoutMs, timeoutResult);
+    }
+    void CloseOutlook() override { ::CloseOutlook(); }
+    void StartOutlook() override { ::StartOutlook(); }
+    // Not a worker thread: it waits on the user alone, and the end of the
+    // program, which cannot reach a box, takes it down with the process. It
+    // touches nothing that the end destroys.
+    bool StartWarning(char *text) override {
+        HANDLE thread = CreateThread(nullptr, 0, OutlookWarningThread, text, 0, nullptr);
+        if (thread == nullptr) return false;
+        CloseHandle(thread);
+        return true;
+    }
+
+private:
+    const std::string productName_;
+};
+
+class TrayDisplayHost : public AlertDisplayHost {
+public:
+    void RememberAlert(const std::string &text) override { trayIcon.RememberAlert(text); }
+    bool AlertsEnabled() override { return productState.alertsEnabled; }
+    void ShowAlert(const std::string &text) override { alertPopup.ShowMessage(text, 1); }
+    HANDLE CycleOverEvent() override { return alertPopup.CycleOverEvent(); }
+};
+
+class TrayAlertSwitchHost : public AlertSwitchHost {
+public:
+    explicit TrayAlertSwitchHost(HWND frame) : frame_(frame) {}
+    bool ConfirmDisable(const std::string &question) override {
+        return MessageBoxA(frame_, question.c_str(), productState.appTitle.c_str(),
+                           MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
+    }
+    void SaveSetting(bool on) override { WriteAlertsSetting(on); }
+
+private:
+    HWND frame_;
+};
+
+}  // namespace
+
+void CreateAlertChannel() {
+    if (productState.alertChannel != nullptr) return;
+    // Both live until the process ends: the pipe threads keep pointers to them.
+    auto *channel = new CAlertChannel(*new TrayDispatchHost);
+    productState.alertChannel = channel;
+    channel->Init();
+    channel->StartListening();
+}
+
+DWORD WINAPI AlertDisplayLoop(LPVOID) {
+    CAlertChannel *channel = productState.alertChannel;
+    if (channel == nullptr) return 0;
+    TrayDisplayHost host;
+    RunAlertDisplayLoop(*channel, host, win::ShutdownEvent());
+    return 0;
+}
+
+bool StartAlertDisplayThread() { return win::StartWorkerThread(AlertDisplayLoop, nullptr); }
+
+void RunTrayAlertSwitch(HWND frame) {
+    TrayAlertSwitchHost host(frame);
+    RunAlertSwitch(host, productState.alertsEnabled);
+}

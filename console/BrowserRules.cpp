@@ -1,0 +1,75 @@
+#include "console/BrowserRules.h"
+
+#include <cstring>
+
+#include "win/CommandLine.h"
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithIgnoringCase(const std::string &text, const char *prefix) {
+    const size_t length = std::strlen(prefix);
+    if (text.size() < length) return false;
+    for (size_t i = 0; i < length; ++i)
+        if (AsciiLower(text[i]) != prefix[i]) return false;
+    return true;
+}
+
+// The characters an address may hold as they are: letters, digits, the
+// unreserved marks, the delimiters and the escape sign itself.
+bool StandsInAddress(unsigned char c) {
+    if (c >= 0x80) return true;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return c != 0 && std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr;
+}
+
+}  // namespace
+
+std::string EngineNotRunningQuestion(const std::string &productName) {
+    return productName + " is currently not running.\n\rDo you want to start " + productName + " now?";
+}
+
+std::string WebConsoleAddress(const std::string &protocol, const std::string &hostName,
+                              const std::string &consolePort, const std::string &httpsPort) {
+    std::string host = hostName;
+    for (char &c : host) c = AsciiLower(c);
+    return protocol + "://" + host + ":" + (protocol == "https" ? httpsPort : consolePort);
+}
+
+std::string LocalHelpIndex(const std::string &home) { return home + "\\htmlgui\\help\\index.html"; }
+
+bool IsWebAddress(const std::string &address) {
+    return StartsWithIgnoringCase(address, "http://") || StartsWithIgnoringCase(address, "https://");
+}
+
+std::string EscapeForShell(const std::string &address) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (StandsInAddress(byte)) {
+            escaped += c;
+        } else {
+            escaped += '%';
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0x0F];
+        }
+    }
+    return escaped;
+}
+
+BrowserLaunch PlanBrowserLaunch(const std::string &browserCommand, const std::string &target, bool ownFile) {
+    BrowserLaunch launch;
+    if (!browserCommand.empty()) {
+        launch.route = BrowserRoute::CommandLine;
+        launch.text = "\"" + browserCommand + "\" " + QuoteArgument(target, Quoting::Always);
+    } else if (ownFile) {
+        launch.route = BrowserRoute::Shell;
+        launch.text = target;
+    } else if (IsWebAddress(target)) {
+        launch.route = BrowserRoute::Shell;
+        launch.text = EscapeForShell(target);
+    }
+    return launch;
+}

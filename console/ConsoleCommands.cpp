@@ -1,0 +1,105 @@
+#include "console/ConsoleCommands.h"
+
+#include <winsock2.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <string>
+
+#include "config/Platform.h"
+#include "config/ProductConfig.h"
+#include "console/BrowserRules.h"
+#include "console/WebConsoleLauncher.h"
+#include "control/EngineControl.h"
+#include "control/Processes.h"
+#include "core/ProductState.h"
+#include "res/resource.h"
+#include "win/Dialog.h"
+#include "win/Shutdown.h"
+
+namespace {
+
+std::string LocalHostName() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return std::string();
+    char name[256] = {};
+    gethostname(name, 255);
+    WSACleanup();
+    return name;
+}
+
+// The shell may hand an address to a handler that needs COM on this thread.
+void OpenThroughShell(const std::string &target) {
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI;  // a failure shows nothing, as a failed launch does
+    info.lpVerb = "open";
+    info.lpFile = target.c_str();
+    info.nShow = SW_SHOWMAXIMIZED;
+    ShellExecuteExA(&info);
+    if (SUCCEEDED(com)) CoUninitialize();
+}
+
+// The browser's program when one is known, otherwise the shell's handler.
+void OpenInBrowser(const std::string &target, bool ownFile) {
+    const BrowserLaunch launch = PlanBrowserLaunch(productState.browserCommand, target, ownFile);
+    switch (launch.route) {
+        case BrowserRoute::CommandLine:
+            WinExec(launch.text.c_str(), SW_SHOWMAXIMIZED);
+            break;
+        case BrowserRoute::Shell:
+            OpenThroughShell(launch.text);
+            break;
+        case BrowserRoute::Nothing:
+            break;
+    }
+}
+
+class TrayConsoleHost : public WebConsoleHost {
+public:
+    explicit TrayConsoleHost(HWND owner) : owner_(owner) {}
+
+    bool IsEngineRunning() override { return IsProcessRunning(kEngineProgramName, 1); }
+    StartAnswer AskToStartEngine(const std::string &question) override {
+        switch (MessageBoxA(owner_, question.c_str(), productState.appTitle.c_str(), MB_YESNOCANCEL)) {
+            case IDYES:
+                return StartAnswer::Yes;
+            case IDNO:
+                return StartAnswer::No;
+            default:
+                return StartAnswer::Cancel;
+        }
+    }
+    void StartEngine() override { ::StartEngine(); }
+    bool Wait(unsigned milliseconds) override { return win::SleepUnlessShutdown(milliseconds); }
+    ConsoleSettings ReadConsoleSettings() override {
+        ReadConfiguration();
+        return {productState.consoleProtocol, productState.consolePort, productState.httpsPort};
+    }
+    std::string HostName() override { return LocalHostName(); }
+    void OpenAddress(const std::string &address) override { OpenInBrowser(address, false); }
+
+private:
+    HWND owner_;
+};
+
+}  // namespace
+
+void OpenWebConsole(HWND owner) {
+    TrayConsoleHost host(owner);
+    RunWebConsoleLauncher(host, productState.productName);
+}
+
+void OpenHelp() {
+    if (productState.helpUrl.empty()) {
+        OpenInBrowser(LocalHelpIndex(GetHomeDirectory()), true);
+    } else {
+        OpenInBrowser(productState.helpUrl, false);
+    }
+}
+
+void ShowAboutBox() {
+    win::Dialog about(IDD_ABOUTBOX);
+    about.DoModal();
+}

@@ -1,0 +1,16 @@
+// The web console, help and About commands of the tray menu, on the running
+// program's state. User-interface thread only.
+#pragma once
+
+#include <windows.h>
+
+// Opens the web console in the browser; when the engine does not run, asks
+// first in a box owned by `owner` (the main frame).
+void OpenWebConsole(HWND owner);
+
+// Opens the branding file's help address, or else the help pages installed
+// under the home, in the browser.
+void OpenHelp();
+
+// Shows the About box modally, owned by the application's main window.
+void ShowAboutBox();

@@ -1,0 +1,22 @@
+#include "console/WebConsoleLauncher.h"
+
+#include "console/BrowserRules.h"
+
+void RunWebConsoleLauncher(WebConsoleHost &host, const std::string &productName) {
+    if (!host.IsEngineRunning()) {
+        switch (host.AskToStartEngine(EngineNotRunningQuestion(productName))) {
+            case StartAnswer::Yes:
+                host.StartEngine();
+                if (!host.Wait(kEngineStartPauseMs)) return;
+                break;
+            case StartAnswer::No:
+                break;
+            case StartAnswer::Cancel:
+                return;
+        }
+    }
+    // The settings may have changed since start-up: read them on every use.
+    const ConsoleSettings settings = host.ReadConsoleSettings();
+    host.OpenAddress(
+        WebConsoleAddress(settings.protocol, host.HostName(), settings.consolePort, settings.httpsPort));
+}

@@ -1,0 +1,387 @@
+// What the tray makes of the engine's pipe messages: the meaning of a message,
+// the dispatch into the alert queue with the mail-program question, status
+// texts and warning, and the display loop that empties the queue.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "alerts/AlertChannel.h"
+#include "alerts/AlertDisplay.h"
+#include "alerts/PipeMessage.h"
+#include "core/ProductState.h"
+
+namespace {
+
+const char kQuestion[] =
+    "You have a Microsoft Outlook backup scheduled.\n\nAcme will need to shutdown and restart Outlook to "
+    "complete this backup.\n\nPlease save any unsaved work you have in Outlook and click OK.\n\nIf you click "
+    "Cancel, all your Outlook files will not be backed up";
+const char kCaption[] = "Acme :: Microsoft Outlook Backup";
+const char kClosing[] =
+    "Acme is now closing Outlook\n\nOutlook will be restarted automatically once the backup is complete";
+const char kRestarting[] = "Outlook Backup has been completed\nAcme is now restarting Outlook";
+const char kWarning[] =
+    "Acme was unable to close Outlook\n\nAll Outlook related files were not backed up.\n\nFor more details, "
+    "please see the backup report in Acme";
+
+using Texts = std::vector<std::string>;
+
+TEST(PipeMessageTest, CommandsAreTheFirstThreeBytesEverythingElseIsAnAlert) {
+    using K = PipeMessageKind;
+    struct Case {
+        std::string bytes;
+        K kind;
+        std::string alertText;
+    } cases[] = {
+        {"", K::Empty, ""},
+        {"441", K::OutlookBackupStarting, ""},
+        {"441 whatever follows", K::OutlookBackupStarting, ""},
+        {std::string("441\0x", 5), K::OutlookBackupStarting, ""},
+        {"442", K::OutlookBackupDone, ""},
+        {"442done", K::OutlookBackupDone, ""},
+        {"446", K::OutlookCloseFailed, ""},
+        {"44", K::Alert, "44"},
+        {"4", K::Alert, "4"},
+        {"443", K::Alert, "443"},
+        {" 441", K::Alert, " 441"},
+        {"ERROR:Backup failed", K::Alert, "ERROR:Backup failed"},
+        {"Backup failed", K::Alert, "Backup failed"},
+        {std::string("INFO:one\0two", 12), K::Alert, "INFO:one"},
+        {std::string("\0ERROR:x", 8), K::Alert, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("message \"" + c.bytes + "\"");
+        PipeMessage message = ReadPipeMessage(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()));
+        EXPECT_EQ(message.kind, c.kind);
+        EXPECT_EQ(message.alertText, c.alertText);
+    }
+}
+
+// Records what the dispatch asks of the program, in order.
+class RecordingHost : public AlertDispatchHost {
+public:
+    explicit RecordingHost(int answer = IDOK, bool warningStarts = true)
+        : answer_(answer), warningStarts_(warningStarts) {}
+
+    std::string ProductName() override { return "Acme"; }
+    int AskTimed(const std::string &text, const std::string &caption, UINT style, DWORD timeoutMs,
+                 int timeoutResult) override {
+        calls.push_back("ask");
+        asked.push_back({text, caption, style, timeoutMs, timeoutResult});
+        return answer_;
+    }
+    void CloseOutlook() override {
+        calls.push_back(std::string("close") + (QueueHoldsText() ? " after text" : ""));
+    }
+    void StartOutlook() override {
+        calls.push_back(std::string("start") + (QueueHoldsText() ? " after text" : ""));
+    }
+    bool StartWarning(char *text) override {
+        calls.push_back("warn " + std::string(text));
+        if (!warningStarts_) return false;
+        delete[] text;
+        return true;
+    }
+
+    struct Question {
+        std::string text, caption;
+        UINT style;
+        DWORD timeoutMs;
+        int timeoutResult;
+    };
+    CAlertChannel *channel = nullptr;
+    std::vector<std::string> calls;
+    std::vector<Question> asked;
+
+private:
+    bool QueueHoldsText() const {
+        return channel != nullptr && WaitForSingleObject(channel->AlertQueuedEvent(), 0) == WAIT_OBJECT_0;
+    }
+    int answer_;
+    bool warningStarts_;
+};
+
+int Dispatch(CAlertChannel &channel, const std::string &bytes) {
+    // As the listener hands it on: a writable copy with a byte 0 after it.
+    std::vector<char> buffer(bytes.begin(), bytes.end());
+    buffer.push_back('\0');
+    return channel.Dispatch(buffer.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+Texts Drain(CAlertChannel &channel) {
+    Texts texts;
+    while (WaitForSingleObject(channel.AlertQueuedEvent(), 0) == WAIT_OBJECT_0)
+        texts.push_back(channel.PopAlert());
+    return texts;
+}
+
+// Stands for the user closing the open "446" warning between messages.
+const char kWarningClosed[] = "<the user closes the warning>";
+
+TEST(AlertDispatchTest, EachMessageHasItsEffect) {
+    struct Case {
+        const char *what;
+        Texts messages;
+        int answer;
+        bool warningStarts;
+        Texts calls;
+        Texts queued;
+        std::string lastAlert;
+    } cases[] = {
+        {"441 answered OK", {"441"}, IDOK, true, {"ask", "close after text"}, {kClosing}, ""},
+        {"441 left unanswered (the box answers Yes)",
+         {"441"},
+         IDYES,
+         true,
+         {"ask", "close after text"},
+         {kClosing},
+         ""},
+        {"441 cancelled", {"441"}, IDCANCEL, true, {"ask"}, {}, ""},
+        {"441 with text after it",
+         {"441 from the scheduler"},
+         IDOK,
+         true,
+         {"ask", "close after text"},
+         {kClosing},
+         ""},
+        {"44 is an alert", {"44"}, IDOK, true, {}, {"44"}, "44"},
+        {"442", {"442"}, IDOK, true, {"start after text"}, {kRestarting}, ""},
+        {"442 with text after it", {"442xyz"}, IDOK, true, {"start after text"}, {kRestarting}, ""},
+        {"446 twice while the warning is open",
+         {"446", "446"},
+         IDOK,
+         true,
+         {std::string("warn ") + kWarning},
+         {},
+         ""},
+        {"446 again after the warning was closed",
+         {"446", kWarningClosed, "446"},
+         IDOK,
+         true,
+         {std::string("warn ") + kWarning, std::string("warn ") + kWarning},
+         {},
+         ""},
+        {"446 whose thread could not start, then 446",
+         {"446", "446"},
+         IDOK,
+         false,
+         {std::string("warn ") + kWarning, std::string("warn ") + kWarning},
+         {},
+         ""},
+        {"alerts with and without a level",
+         {"ERROR:Backup failed", "Backup failed"},
+         IDOK,
+         true,
+         {},
+         {"ERROR:Backup failed", "Backup failed"},
+         "Backup failed"},
+        {"an alert starting with byte 0",
+         {"INFO:first", std::string("\0INFO:x", 7)},
+         IDOK,
+         true,
+         {},
+         {"INFO:first", ""},
+         ""},
+        {"a read of length 0 is ignored", {"INFO:first", ""}, IDOK, true, {}, {"INFO:first"}, "INFO:first"},
+        {"status texts leave the last alert alone",
+         {"WARNING:low disk", "441", "442"},
+         IDOK,
+         true,
+         {"ask", "close after text", "start after text"},
+         {"WARNING:low disk", kClosing, kRestarting},
+         "WARNING:low disk"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingHost host(c.answer, c.warningStarts);
+        CAlertChannel channel(host);
+        host.channel = &channel;
+        for (const std::string &message : c.messages) {
+            if (message == kWarningClosed) {
+                channel.WarningClosed();
+                continue;
+            }
+            EXPECT_EQ(Dispatch(channel, message), 1);
+        }
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(Drain(channel), c.queued);
+        EXPECT_EQ(channel.GetLastAlert(), c.lastAlert);
+    }
+}
+
+TEST(AlertDispatchTest, TheQuestionClosesItselfAfterTwoMinutesAsOK) {
+    RecordingHost host(IDCANCEL);
+    CAlertChannel channel(host);
+    Dispatch(channel, "441");
+    ASSERT_EQ(host.asked.size(), 1u);
+    const RecordingHost::Question &q = host.asked[0];
+    EXPECT_EQ(q.text, kQuestion);
+    EXPECT_EQ(q.caption, kCaption);
+    EXPECT_EQ(q.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
+    EXPECT_EQ(q.timeoutMs, 120000u);
+    EXPECT_EQ(q.timeoutResult, IDYES);
+}
+
+TEST(AlertDispatchTest, TheListenersCallbackReachesTheProgramsChannel) {
+    RecordingHost host;
+    CAlertChannel channel(host);
+    host.channel = &channel;
+    CAlertChannel *saved = productState.alertChannel;
+    char nobody[] = "INFO:lost";
+    productState.alertChannel = nullptr;
+    EXPECT_EQ(DispatchPipeMessage(nobody, 9), 1);
+    productState.alertChannel = &channel;
+    char message[] = "INFO:found";
+    EXPECT_EQ(DispatchPipeMessage(message, 10), 1);
+    productState.alertChannel = saved;
+    EXPECT_EQ(Drain(channel), Texts{"INFO:found"});
+}
+
+// The popup as the display loop sees it: a cycle that the test ends.
+class FakePopupHost : public AlertDisplayHost {
+public:
+    FakePopupHost() : cycleOver_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {}
+    ~FakePopupHost() override { CloseHandle(cycleOver_); }
+
+    void RememberAlert(const std::string &text) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        remembered_.push_back(text);
+        changed_.notify_all();
+    }
+    bool AlertsEnabled() override { return enabled; }
+    void ShowAlert(const std::string &text) override {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (WaitForSingleObject(cycleOver_, 0) != WAIT_OBJECT_0) shownDuringACycle_ = true;
+        ResetEvent(cycleOver_);
+        shown_.push_back(text);
+        changed_.notify_all();
+    }
+    HANDLE CycleOverEvent() override { return cycleOver_; }
+
+    void EndCycle() { SetEvent(cycleOver_); }
+    bool WaitUntil(size_t shown, size_t remembered, int timeoutMs = 10000) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                 [&] { return shown_.size() >= shown && remembered_.size() >= remembered; });
+    }
+    Texts Shown() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return shown_;
+    }
+    Texts Remembered() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return remembered_;
+    }
+    bool ShownDuringACycle() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return shownDuringACycle_;
+    }
+
+    std::atomic<bool> enabled{true};
+
+private:
+    HANDLE cycleOver_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Texts shown_;
+    Texts remembered_;
+    bool shownDuringACycle_ = false;
+};
+
+// The display loop on a thread of its own, stopped by the test.
+class DisplayLoop {
+public:
+    DisplayLoop(CAlertChannel &channel, AlertDisplayHost &host)
+        : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+          ended_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        thread_ = std::thread([&channel, &host, this] {
+            RunAlertDisplayLoop(channel, host, stop_);
+            SetEvent(ended_);
+        });
+    }
+    ~DisplayLoop() {
+        Stop();
+        thread_.join();
+        CloseHandle(stop_);
+        CloseHandle(ended_);
+    }
+    // True when the loop ended once told to.
+    bool Stop() {
+        SetEvent(stop_);
+        return WaitForSingleObject(ended_, 10000) == WAIT_OBJECT_0;
+    }
+
+private:
+    HANDLE stop_;
+    HANDLE ended_;
+    std::thread thread_;
+};
+
+TEST(AlertDisplayLoopTest, ShowsQueuedAlertsInOrderOneCycleAtATime) {
+    RecordingHost dispatchHost;
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    for (const char *text : {"ERROR:first", "INFO:second", "INFO:third"}) Dispatch(channel, text);
+    DisplayLoop loop(channel, popup);
+
+    for (size_t shown = 1; shown <= 3; ++shown) {
+        ASSERT_TRUE(popup.WaitUntil(shown, shown));
+        // The next text waits for the end of this cycle, however long it takes.
+        EXPECT_FALSE(popup.WaitUntil(shown + 1, 0, 300));
+        popup.EndCycle();
+    }
+    EXPECT_EQ(popup.Shown(), (Texts{"ERROR:first", "INFO:second", "INFO:third"}));
+    EXPECT_FALSE(popup.ShownDuringACycle());
+    // The icon keeps the last alert received, which is the newest one queued.
+    EXPECT_EQ(popup.Remembered(), (Texts{"INFO:third", "INFO:third", "INFO:third"}));
+
+    // Once empty, the loop waits for the next text.
+    Dispatch(channel, "SUCCESS:later");
+    ASSERT_TRUE(popup.WaitUntil(4, 4));
+    EXPECT_EQ(popup.Shown().back(), "SUCCESS:later");
+    EXPECT_TRUE(loop.Stop()) << "the loop ends while a cycle is in progress";
+}
+
+TEST(AlertDisplayLoopTest, WithAlertsOffEveryTextIsTakenAndDropped) {
+    RecordingHost dispatchHost;
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    popup.enabled = false;
+    DisplayLoop loop(channel, popup);
+    Dispatch(channel, "ERROR:one");
+    Dispatch(channel, "ERROR:two");
+    ASSERT_TRUE(popup.WaitUntil(0, 2));
+    EXPECT_EQ(popup.Shown(), Texts{});
+    EXPECT_EQ(popup.Remembered().back(), "ERROR:two");
+    EXPECT_TRUE(loop.Stop()) << "the loop ends while it waits for the queue";
+    EXPECT_EQ(Drain(channel), Texts{}) << "taken at once, not left in the queue";
+}
+
+TEST(AlertDisplayLoopTest, StatusTextsShowAndEmptyTextsDoNot) {
+    RecordingHost dispatchHost(IDOK);
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    DisplayLoop loop(channel, popup);
+    Dispatch(channel, "INFO:before");
+    ASSERT_TRUE(popup.WaitUntil(1, 1));
+    popup.EndCycle();
+    // An alert that starts with byte 0 empties the last alert and shows nothing.
+    Dispatch(channel, std::string("\0ignored", 8));
+    Dispatch(channel, "442");
+    ASSERT_TRUE(popup.WaitUntil(2, 2));
+    popup.EndCycle();
+    Dispatch(channel, "INFO:after");
+    ASSERT_TRUE(popup.WaitUntil(3, 3));
+    EXPECT_EQ(popup.Shown(), (Texts{"INFO:before", kRestarting, "INFO:after"}));
+    // The status text leaves the icon with the last alert received before it.
+    EXPECT_EQ(popup.Remembered(), (Texts{"INFO:before", "", "INFO:after"}));
+}
+
+}  // namespace

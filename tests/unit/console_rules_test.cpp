@@ -1,0 +1,218 @@
+// The web console, help and browser rules, and the order of the web console
+// command, without a tray, an engine or a browser.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/BrowserRules.h"
+#include "console/WebConsoleLauncher.h"
+#include "tests/unit/command_line_support.h"
+
+namespace {
+
+TEST(ConsoleRulesTest, EngineQuestionHasItsLineFeedAndCarriageReturn) {
+    EXPECT_EQ(EngineNotRunningQuestion("Acme Backup"),
+              "Acme Backup is currently not running.\n\rDo you want to start Acme Backup now?");
+}
+
+TEST(ConsoleRulesTest, AddressTakesTheLowerCaseHostAndThePortOfItsProtocol) {
+    struct Case {
+        const char *protocol;
+        const char *host;
+        const char *expected;
+    } cases[] = {
+        {"http", "buildhost", "http://buildhost:6060"},
+        {"http", "BUILD-Host.Example.COM", "http://build-host.example.com:6060"},
+        {"https", "Host7", "https://host7:6061"},
+        {"HTTPS", "host", "HTTPS://host:6060"},  // only "https" exactly takes the https port
+        {"Https", "host", "Https://host:6060"},
+        {"ftp", "host", "ftp://host:6060"},
+        {"http", "", "http://:6060"},  // no host name: nothing between "://" and ":"
+        {"", "host", "://host:6060"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + c.host);
+        EXPECT_EQ(WebConsoleAddress(c.protocol, c.host, "6060", "6061"), c.expected);
+    }
+}
+
+TEST(ConsoleRulesTest, LocalHelpIndexLiesUnderTheHome) {
+    EXPECT_EQ(LocalHelpIndex("C:\\Program Files\\Brimvault"),
+              "C:\\Program Files\\Brimvault\\htmlgui\\help\\index.html");
+}
+
+// Whatever the target holds, the browser gets it as its one argument, and the
+// program that runs is the browser's, even under "C:\Program Files".
+TEST(ConsoleRulesTest, BrowserGetsTheTargetAsOneArgument) {
+    const std::string browser = "c:\\program files\\internet explorer\\iexplore.exe";
+    const char *targets[] = {
+        "http://host:6060",
+        "C:\\Program Files\\Brimvault\\htmlgui\\help\\index.html",
+        "https://help.example/a b",
+        "https://x/\" --new-window \"c:\\evil",
+        "https://x/\\\" -k",
+        "https://x/ends\\",
+        "https://x/ends\\\\",
+        "\"",
+        "\\\\server\\share\\",
+        "a\tb",
+        "-nohome",
+    };
+    for (const char *target : targets) {
+        SCOPED_TRACE(target);
+        const BrowserLaunch launch = PlanBrowserLaunch(browser, target, false);
+        EXPECT_EQ(launch.route, BrowserRoute::CommandLine);
+        EXPECT_EQ(launch.text.rfind("\"" + browser + "\" \"", 0), 0u) << launch.text;
+        EXPECT_EQ(SplitAsTheRunTimeDoes(launch.text), (std::vector<std::string>{browser, target}))
+            << launch.text;
+    }
+    EXPECT_EQ(PlanBrowserLaunch(browser, "http://host:6060", false).text,
+              "\"" + browser + "\" \"http://host:6060\"");
+}
+
+TEST(ConsoleRulesTest, WithoutABrowserOnlyWebAddressesAndOurOwnFilesGoToTheShell) {
+    struct Case {
+        const char *target;
+        bool ownFile;
+        BrowserRoute route;
+        const char *text;
+    } cases[] = {
+        {"http://host:6060", false, BrowserRoute::Shell, "http://host:6060"},
+        {"HTTPS://host:6060", false, BrowserRoute::Shell, "HTTPS://host:6060"},
+        {"https://help.example/a b\"c", false, BrowserRoute::Shell, "https://help.example/a%20b%22c"},
+        {"C:\\Program Files\\B\\htmlgui\\help\\index.html", true, BrowserRoute::Shell,
+         "C:\\Program Files\\B\\htmlgui\\help\\index.html"},
+        // The shell would run these.
+        {"C:\\Windows\\system32\\calc.exe", false, BrowserRoute::Nothing, ""},
+        {"file:///C:/Windows/system32/calc.exe", false, BrowserRoute::Nothing, ""},
+        {"\\\\server\\share\\setup.exe", false, BrowserRoute::Nothing, ""},
+        {"www.example.com/help", false, BrowserRoute::Nothing, ""},
+        {"http:/host", false, BrowserRoute::Nothing, ""},
+        {"", false, BrowserRoute::Nothing, ""},
+        {"FTP://host:6060", false, BrowserRoute::Nothing, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        const BrowserLaunch launch = PlanBrowserLaunch("", c.target, c.ownFile);
+        EXPECT_EQ(launch.route, c.route);
+        EXPECT_EQ(launch.text, c.text);
+    }
+}
+
+// The shell's handler may put the address on a command line, quoted or not:
+// whatever it holds must stay one argument there.
+TEST(ConsoleRulesTest, ShellAddressesCannotBreakAHandlersCommandLine) {
+    struct Case {
+        const char *address;
+        const char *escaped;
+    } cases[] = {
+        {"http://h:1/p?q=1&r=a+b#frag;x=[1]@!$'()*,~%20", "http://h:1/p?q=1&r=a+b#frag;x=[1]@!$'()*,~%20"},
+        {"http://h/a b", "http://h/a%20b"},
+        {"http://h/\"", "http://h/%22"},
+        {"http://h/ends\\", "http://h/ends%5C"},
+        {"http://h/<>^`{|}", "http://h/%3C%3E%5E%60%7B%7C%7D"},
+        {"http://h/\t\r\n\x7f", "http://h/%09%0D%0A%7F"},
+        {"http://h/\xe9t\xe9", "http://h/\xe9t\xe9"},  // the code page's letters stay
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        const std::string escaped = EscapeForShell(c.address);
+        EXPECT_EQ(escaped, c.escaped);
+        for (const std::string &handler : {"\"C:\\B\\browser.exe\" \"" + escaped + "\"",
+                                           "\"C:\\B\\browser.exe\" " + escaped + " --flag"}) {
+            const std::vector<std::string> args = SplitAsTheRunTimeDoes(handler);
+            ASSERT_GE(args.size(), 2u) << handler;
+            EXPECT_EQ(args[1], escaped) << handler;
+        }
+    }
+}
+
+// Records what the launcher asks of its host, in order.
+class FakeConsoleHost : public WebConsoleHost {
+public:
+    bool running = false;
+    StartAnswer answer = StartAnswer::No;
+    bool waitCompletes = true;
+    ConsoleSettings settings{"http", "6060", "6061"};
+    std::string hostName = "BuildHost";
+    std::vector<std::string> calls;
+
+    bool IsEngineRunning() override {
+        calls.push_back("running?");
+        return running;
+    }
+    StartAnswer AskToStartEngine(const std::string &question) override {
+        calls.push_back("ask " + question);
+        return answer;
+    }
+    void StartEngine() override { calls.push_back("start"); }
+    bool Wait(unsigned milliseconds) override {
+        calls.push_back("wait " + std::to_string(milliseconds));
+        return waitCompletes;
+    }
+    ConsoleSettings ReadConsoleSettings() override {
+        calls.push_back("read settings");
+        return settings;
+    }
+    std::string HostName() override {
+        calls.push_back("host name");
+        return hostName;
+    }
+    void OpenAddress(const std::string &address) override { calls.push_back("open " + address); }
+};
+
+TEST(WebConsoleLauncherTest, AsksOnlyForAStoppedEngineAndReadsTheSettingsAfterTheStart) {
+    const std::string ask = "ask Acme is currently not running.\n\rDo you want to start Acme now?";
+    struct Case {
+        const char *name;
+        bool running;
+        StartAnswer answer;
+        bool waitCompletes;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"running: no question",
+         true,
+         StartAnswer::Cancel,
+         true,
+         {"running?", "read settings", "host name", "open http://buildhost:6060"}},
+        {"Yes: start, then the pause, then fresh settings",
+         false,
+         StartAnswer::Yes,
+         true,
+         {"running?", ask, "start", "wait 2000", "read settings", "host name", "open http://buildhost:6060"}},
+        {"No: the console anyway, nothing started",
+         false,
+         StartAnswer::No,
+         true,
+         {"running?", ask, "read settings", "host name", "open http://buildhost:6060"}},
+        {"Cancel: nothing more", false, StartAnswer::Cancel, true, {"running?", ask}},
+        {"the program ends during the pause",
+         false,
+         StartAnswer::Yes,
+         false,
+         {"running?", ask, "start", "wait 2000"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeConsoleHost host;
+        host.running = c.running;
+        host.answer = c.answer;
+        host.waitCompletes = c.waitCompletes;
+        RunWebConsoleLauncher(host, "Acme");
+        EXPECT_EQ(host.calls, c.calls);
+    }
+}
+
+TEST(WebConsoleLauncherTest, AddressComesFromTheSettingsReadAtThisUse) {
+    FakeConsoleHost host;
+    host.running = true;
+    host.settings = {"https", "6161", "7443"};
+    RunWebConsoleLauncher(host, "Acme");
+    host.settings = {"HTTPS", "6161", "7443"};
+    RunWebConsoleLauncher(host, "Acme");
+    EXPECT_EQ(host.calls.at(3), "open https://buildhost:7443");
+    EXPECT_EQ(host.calls.at(7), "open HTTPS://buildhost:6161");
+}
+
+}  // namespace

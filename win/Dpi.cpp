@@ -1,0 +1,45 @@
+#include "win/Dpi.h"
+
+namespace win {
+
+namespace {
+
+// GetDpiForMonitor of shcore.dll, which older systems lack: looked up once.
+using GetDpiForMonitorProc = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
+constexpr int kEffectiveDpi = 0;               // MDT_EFFECTIVE_DPI
+constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+
+GetDpiForMonitorProc MonitorDpiFunction() {
+    static const GetDpiForMonitorProc function = [] {
+        // From the system's folder only: never a planted copy beside the program.
+        HMODULE shcore = LoadLibraryExA("shcore.dll", nullptr, kSearchSystem32);  // kept for the process
+        return shcore == nullptr ? nullptr
+                                 : reinterpret_cast<GetDpiForMonitorProc>(reinterpret_cast<void (*)()>(
+                                       GetProcAddress(shcore, "GetDpiForMonitor")));
+    }();
+    return function;
+}
+
+}  // namespace
+
+int SystemDpi() {
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) return 96;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+int MonitorDpi(const RECT &area) {
+    GetDpiForMonitorProc getDpi = MonitorDpiFunction();
+    if (getDpi != nullptr) {
+        UINT x = 0;
+        UINT y = 0;
+        if (SUCCEEDED(getDpi(MonitorFromRect(&area, MONITOR_DEFAULTTOPRIMARY), kEffectiveDpi, &x, &y)) &&
+            y > 0)
+            return static_cast<int>(y);
+    }
+    return SystemDpi();
+}
+
+}  // namespace win
