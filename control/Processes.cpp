@@ -10,10 +10,13 @@
 
 namespace {
 
-// Calls visit(entry) for each process until it returns false.
+// Calls visit(entry) for each process until it returns false. Only the
+// process list is asked for: threads, modules and heaps would be walked and
+// thrown away on every watchdog pass and menu opening (four times the work
+// under Wine, and its wake-ups on every thread of ours).
 template <class Visit>
 void WalkProcesses(Visit visit) {
-    win::ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPALL, 0));
+    win::ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return;
     PROCESSENTRY32 entry;
     entry.dwSize = sizeof(entry);

@@ -54,6 +54,26 @@ bv_prepare() {
   [ "$BV_ARCH" = i686 ] || bv_build "$BV_ARCH"
 }
 
+# A demo installation at $1 from the build folder $2: the program, its
+# stand-ins (the engine in bin, the web server in apache) and the web
+# console's folders, with alerts on.
+bv_demo_layout() {
+  local home=$1 out=$2 standin
+  rm -rf "$home"
+  mkdir -p "$home/bin" "$home/conf" "$home/apache" "$home/php" "$home/htmlgui/help"
+  cp "$out/app/BrimvaultTray.exe" "$home/bin/"
+  for standin in "$out"/standins/*.exe; do
+    [ -e "$standin" ] || continue
+    case $(basename "$standin") in
+      Apache.exe) cp "$standin" "$home/apache/" ;;
+      *) cp "$standin" "$home/bin/" ;;
+    esac
+  done
+  printf 'webconsoleport=6060\r\nbrowserprotocol=http\r\nHTTPSPort=6061\r\nIPCAlerts=1\r\n' \
+    >"$home/conf/WebConsoleConfiguration.conf"
+  printf '<html><body><h1>Brimvault Help</h1></body></html>\n' >"$home/htmlgui/help/index.html"
+}
+
 # A virtual display unless the caller gave one.
 BV_XVFB_PID=
 bv_display() {

@@ -10,21 +10,8 @@ source "$(dirname "$0")/env.sh"
 bv_prepare
 out="$BV_BUILD/$BV_ARCH"
 
-# The demo installation: the program, its stand-ins and the web console's folders.
 home="$BV_BUILD/demo/Brimvault"
-rm -rf "$home"
-mkdir -p "$home/bin" "$home/conf" "$home/apache" "$home/php" "$home/htmlgui/help"
-cp "$out/app/BrimvaultTray.exe" "$home/bin/"
-for standin in "$out"/standins/*.exe; do
-  [ -e "$standin" ] || continue
-  case $(basename "$standin") in
-    Apache.exe) cp "$standin" "$home/apache/" ;;
-    *) cp "$standin" "$home/bin/" ;;
-  esac
-done
-printf 'webconsoleport=6060\r\nbrowserprotocol=http\r\nHTTPSPort=6061\r\nIPCAlerts=1\r\n' \
-  >"$home/conf/WebConsoleConfiguration.conf"
-printf '<html><body><h1>Brimvault Help</h1></body></html>\n' >"$home/htmlgui/help/index.html"
+bv_demo_layout "$home" "$out"
 winhome="Z:$(echo "$home" | tr / '\\')"
 
 trap bv_cleanup EXIT

@@ -10,6 +10,8 @@ set -euo pipefail
 need_pkgs=(cmake g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
   binutils-mingw-w64-i686 wine wine64 wine32:i386 xvfb x11-apps x11-utils
   imagemagick googletest dpkg-dev python3 clang-format clang libclang-rt-dev)
+# The benchmark draws its latency figure with gnuplot; only it asks for it.
+if [ "${BV_SETUP_BENCH:-0}" = 1 ]; then need_pkgs+=(gnuplot-nox); fi
 
 missing=()
 refresh=no

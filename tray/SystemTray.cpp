@@ -69,6 +69,7 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
     trayData.uCallbackMessage = callbackMessage;
     CopyTip(trayData, tip);
     iconAdded = Shell_NotifyIconA(NIM_ADD, &trayData);
+    shellHasTip_ = shellHasIcon_ = iconAdded != FALSE;
     if (iconAdded) AskForKeyboardVersion();
     return iconAdded;
 }
@@ -84,9 +85,11 @@ void CSystemTray::AskForKeyboardVersion() {
 BOOL CSystemTray::ChangeTip(const std::string &text) {
     ScopedLock lock(&trayLock_);
     if (!iconAdded) return FALSE;
+    if (shellHasTip_ && ClipTrayTip(text) == trayData.szTip) return TRUE;
     trayData.uFlags = NIF_TIP;
     CopyTip(trayData, text);
-    return Shell_NotifyIconA(NIM_MODIFY, &trayData);
+    shellHasTip_ = Shell_NotifyIconA(NIM_MODIFY, &trayData) != FALSE;
+    return shellHasTip_;
 }
 
 BOOL CSystemTray::ChangeIcon(UINT resource) {
@@ -95,9 +98,11 @@ BOOL CSystemTray::ChangeIcon(UINT resource) {
                                                IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
     ScopedLock lock(&trayLock_);
     if (!iconAdded) return FALSE;
+    if (shellHasIcon_ && icon == trayData.hIcon) return TRUE;
     trayData.uFlags = NIF_ICON;
     trayData.hIcon = icon;
-    return Shell_NotifyIconA(NIM_MODIFY, &trayData);
+    shellHasIcon_ = Shell_NotifyIconA(NIM_MODIFY, &trayData) != FALSE;
+    return shellHasIcon_;
 }
 
 BOOL CSystemTray::ChooseDefaultMenuItem(UINT item, BOOL byPosition) {
@@ -151,7 +156,8 @@ LRESULT CSystemTray::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         ScopedLock lock(&trayLock_);
         if (iconAdded) {
             trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-            if (Shell_NotifyIconA(NIM_ADD, &trayData)) AskForKeyboardVersion();
+            shellHasTip_ = shellHasIcon_ = Shell_NotifyIconA(NIM_ADD, &trayData) != FALSE;
+            if (shellHasIcon_) AskForKeyboardVersion();
         }
         return 0;
     }

@@ -23,7 +23,9 @@ public:
     // Creates the tray window and adds the icon; true when the shell took it.
     BOOL AddToTray(UINT callbackMessage, const std::string &tip, HICON icon, UINT id);
     // Thread-safe: called from the user-interface and the watchdog threads.
-    // Both return false, doing nothing, before the icon was added.
+    // Both return false, doing nothing, before the icon was added. A tip or
+    // image that the shell already shows is not sent again (the watchdog
+    // sets both on every pass); one the shell refused is.
     BOOL ChangeTip(const std::string &text);
     BOOL ChangeIcon(UINT resource);
     BOOL ChooseDefaultMenuItem(UINT item, BOOL byPosition);
@@ -59,9 +61,12 @@ private:
     UINT defaultMenuItem = 0;
     BOOL defaultByPosition = TRUE;
 
+    // Whether the shell took the tip and the image that trayData holds.
+    bool shellHasTip_ = false;
+    bool shellHasIcon_ = false;
     UINT taskbarCreatedMessage_ = 0;
     TrayInputMemory input_;                  // user-interface thread
-    mutable CriticalSectionLock trayLock_;   // guards trayData and iconAdded
+    mutable CriticalSectionLock trayLock_;   // guards trayData, iconAdded and shellHas*
     mutable CriticalSectionLock alertLock_;  // guards lastAlert
 };
 

@@ -212,3 +212,30 @@ TEST_F(TrayTest, KeyboardReachesTheDefaultEntryAndTheMenu) {
     EXPECT_EQ(frame.menusShown, 2);
     EXPECT_EQ(frame.shownDefault, 3);
 }
+
+// The watchdog sets the tip and the image on every pass: what the shell shows
+// already is not sent again, and what it refused is.
+TEST_F(TrayTest, OnlyTipsAndImagesTheShellLacksAreSent) {
+    AddIcon();
+    ASSERT_TRUE(tray.ChangeTip("Brimvault is Running."));
+    ASSERT_TRUE(tray.ChangeIcon(IDI_TRAY_RUNNING));
+    // From now on the shell refuses whatever reaches it.
+    NOTIFYICONDATAA data = tray.TrayData();
+    data.uFlags = 0;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+
+    EXPECT_TRUE(tray.ChangeTip("Brimvault is Running.")) << "the shell has this tip: not sent";
+    EXPECT_TRUE(tray.ChangeIcon(IDI_TRAY_RUNNING)) << "the shell has this image: not sent";
+    EXPECT_FALSE(tray.ChangeTip("Brimvault is not Running."));
+    EXPECT_FALSE(tray.ChangeIcon(IDI_TRAY_STOPPED));
+    EXPECT_FALSE(tray.ChangeTip("Brimvault is not Running.")) << "a refused tip is sent again";
+    EXPECT_FALSE(tray.ChangeIcon(IDI_TRAY_STOPPED)) << "a refused image is sent again";
+    EXPECT_STREQ(tray.TrayData().szTip, "Brimvault is not Running.");
+
+    // Made again, the taskbar takes the icon with the latest tip and image.
+    tray.Send(RegisterWindowMessageA("TaskbarCreated"));
+    data = tray.TrayData();
+    data.uFlags = 0;
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &data));
+    EXPECT_TRUE(tray.ChangeTip("Brimvault is not Running."));
+}

@@ -1,0 +1,393 @@
+#!/usr/bin/env python3
+"""Sets the tray against the floor, measure by measure, in one run.
+
+Run by tools/bench.sh, which builds, lays out the installation and starts the
+display and the Wine server. This script starts the programs, reads what the
+kernel knows of them (/proc: processor time, context switches, resident
+memory), has bench/runner.cpp (bv_bench.exe) do what must be done from the
+Windows side (alerts over the pipe, clicks, the menu, handle counts), and
+writes the table, results.csv and latency.png.
+
+--tiny runs every measure on a tiny workload: the test command uses it so that
+the harness can't rot. It fails when a measure gives no figure or a message
+is lost.
+"""
+
+import argparse
+import csv
+import math
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+FAIR_PIPE = r"\\.\pipe\BrimvaultFairFloor_Message"
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+# ---- figures ----------------------------------------------------------------
+
+
+def percentile(samples, fraction):
+    """Nearest-rank percentile: the smallest sample with at least that
+    fraction of the samples at or below it."""
+    if not samples:
+        return math.nan
+    ordered = sorted(samples)
+    rank = max(1, math.ceil(fraction * len(ordered)))
+    return ordered[rank - 1]
+
+
+def ratio(tray, floor):
+    if any(math.isnan(v) for v in (tray, floor)):
+        return math.nan
+    if floor == 0:
+        return 1.0 if tray == 0 else math.inf
+    return tray / floor
+
+
+def cell(value):
+    if math.isnan(value):
+        return "n/a"
+    if math.isinf(value):
+        return "∞"
+    if value == int(value) and abs(value) >= 10:
+        return f"{int(value)}"
+    return f"{value:.3g}" if abs(value) < 100 else f"{value:.0f}"
+
+
+def table(rows):
+    lines = ["| measure | tray | floor | tray / floor |", "|---|---|---|---|"]
+    for name, unit, tray, floor in rows:
+        lines.append(f"| {name} ({unit}) | {cell(tray)} | {cell(floor)} | {cell(ratio(tray, floor))} |")
+    return "\n".join(lines)
+
+
+def write_csv(path, rows):
+    with open(path, "w", newline="") as out:
+        writer = csv.writer(out)
+        writer.writerow(["measure", "unit", "tray", "floor"])
+        for name, unit, tray, floor in rows:
+            writer.writerow([name, unit, "" if math.isnan(tray) else f"{tray:.6g}",
+                             "" if math.isnan(floor) else f"{floor:.6g}"])
+
+
+def draw_latency(folder, samples):
+    """Cumulative distribution of both programs' latencies, drawn by gnuplot
+    when it is installed (tools/bench.sh installs it)."""
+    files = {}
+    for program, values in samples.items():
+        path = os.path.join(folder, f"latency-{program}.dat")
+        ordered = sorted(values)
+        with open(path, "w") as out:
+            # The curve starts at zero share at the first sample.
+            out.write(f"{ordered[0]:.3f} 0\n")
+            for i, value in enumerate(ordered, 1):
+                out.write(f"{value:.3f} {i / len(ordered):.4f}\n")
+        files[program] = path
+    if shutil.which("gnuplot") is None:
+        log("gnuplot is not installed: latency.png not drawn (tools/bench.sh installs it)")
+        return False
+    script = "\n".join([
+        "set terminal png size 900,560",
+        f"set output '{os.path.join(folder, 'latency.png')}'",
+        "set title 'Alert latency: completed pipe write to visible popup'",
+        "set xlabel 'milliseconds'",
+        "set ylabel 'share of alerts at or below'",
+        "set yrange [0:1.02]",
+        "set xrange [0:*]",
+        "set grid",
+        "set key bottom right",
+        f"plot '{files['tray']}' using 1:2 with steps linewidth 2 title 'tray', "
+        f"'{files['floor']}' using 1:2 with steps linewidth 2 title 'floor'",
+    ])
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+    return True
+
+
+# ---- the programs -------------------------------------------------------------
+
+
+class Program:
+    """One Windows program of ours, started under Wine. Wine runs it in the
+    very process it starts, so /proc/<pid> is the program."""
+
+    def __init__(self, wine_exec, argv, cwd=None):
+        self.process = subprocess.Popen([wine_exec] + argv, cwd=cwd, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.pid = self.process.pid
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.alive():
+            self.process.kill()
+        self.process.wait()
+
+    def _tasks(self):
+        try:
+            return os.listdir(f"/proc/{self.pid}/task")
+        except OSError:
+            return []
+
+    def cpu_ms(self):
+        """user + system time of the whole process, dead threads included."""
+        with open(f"/proc/{self.pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) * 1000.0 / os.sysconf("SC_CLK_TCK")
+
+    def run_ms(self):
+        """Time on a processor as the scheduler counts it (nanoseconds), summed
+        over the live threads: finer than the clock ticks of cpu_ms."""
+        total = 0
+        for task in self._tasks():
+            try:
+                with open(f"/proc/{self.pid}/task/{task}/schedstat") as stat:
+                    total += int(stat.read().split()[0])
+            except OSError:
+                pass
+        return total / 1e6
+
+    def switches(self):
+        total = 0
+        for task in self._tasks():
+            try:
+                with open(f"/proc/{self.pid}/task/{task}/status") as status:
+                    for line in status:
+                        if "ctxt_switches" in line:
+                            total += int(line.split()[1])
+            except OSError:
+                pass
+        return total
+
+    def rss_kib(self):
+        with open(f"/proc/{self.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return math.nan
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.wine_exec = os.path.join(args.root, "tools", "wine-exec.sh")
+        self.runner_exe = os.path.join(args.arch_build, "bench", "bv_bench.exe")
+        self.home = args.home
+        self.win_home = "Z:" + self.home.replace("/", "\\")
+        self.programs = []
+        self.rows = []
+        self.samples = {}
+
+    # -- Windows side --
+
+    def runner(self, *argv, timeout=900):
+        done = subprocess.run([self.wine_exec, self.runner_exe] + [str(a) for a in argv], stdout=subprocess.PIPE,
+                              text=True, timeout=timeout)
+        figures, samples = {}, []
+        for line in done.stdout.splitlines():
+            parts = line.split()
+            if len(parts) != 2:
+                continue
+            if parts[0] == "sample":
+                samples.append(float(parts[1]))
+            else:
+                figures[parts[0]] = float(parts[1])
+        if done.returncode != 0:
+            raise RuntimeError(f"bv_bench {' '.join(map(str, argv))} failed ({done.returncode})")
+        return figures, samples
+
+    def start(self, argv, cwd=None):
+        program = Program(self.wine_exec, argv, cwd)
+        self.programs.append(program)
+        return program
+
+    def stop(self, program):
+        program.stop()
+        self.programs.remove(program)
+
+    def start_tray(self, alerts_on):
+        conf = os.path.join(self.home, "conf", "WebConsoleConfiguration.conf")
+        with open(conf, "w", newline="") as out:
+            out.write("webconsoleport=6060\r\nbrowserprotocol=http\r\nHTTPSPort=6061\r\n"
+                      f"IPCAlerts={1 if alerts_on else 0}\r\n")
+        tray = self.start([self.win_home + r"\bin\BrimvaultTray.exe"], cwd=os.path.join(self.home, "bin"))
+        log(f"  tray started (alerts {'on' if alerts_on else 'off'}); waiting for its start-up to end")
+        self.runner("settle", "tray", 60000)
+        # The first watchdog pass has started the engine: let it end.
+        time.sleep(self.args.settle)
+        return tray
+
+    def floor_exe(self, name):
+        return os.path.join(self.args.arch_build, "bench", name)
+
+    def start_floor(self, *options, exe="bv_floor.exe"):
+        floor = self.start([self.floor_exe(exe)] + list(options))
+        time.sleep(1)
+        return floor
+
+    def row(self, name, unit, tray, floor):
+        self.rows.append((name, unit, float(tray), float(floor)))
+
+    # -- measures --
+
+    def idle(self, tray, floor, fair):
+        seconds = self.args.idle
+        log(f"idle: {seconds} s on the tray and both floors at once")
+        watched = {"tray": tray, "floor": floor, "fair": fair}
+        before = {k: (p.cpu_ms(), p.run_ms(), p.switches()) for k, p in watched.items()}
+        began = time.monotonic()
+        step = max(1, seconds // 6)
+        while time.monotonic() - began < seconds:
+            time.sleep(min(step, seconds - (time.monotonic() - began)))
+            log(f"  idle {min(seconds, round(time.monotonic() - began))}/{seconds} s")
+        spent = time.monotonic() - began
+        after = {k: (p.cpu_ms(), p.run_ms(), p.switches()) for k, p in watched.items()}
+        per_minute = {k: (after[k][0] - before[k][0]) * 60 / spent for k in watched}
+        run_per_minute = {k: (after[k][1] - before[k][1]) * 60 / spent for k in watched}
+        per_second = {k: (after[k][2] - before[k][2]) / spent for k in watched}
+        for against, label in (("floor", "bare floor"), ("fair", "fair floor")):
+            self.row(f"idle processor time, user + system, vs {label}", "ms/min", per_minute["tray"],
+                     per_minute[against])
+        for against, label in (("floor", "bare floor"), ("fair", "fair floor")):
+            self.row(f"idle processor time, scheduler's count, vs {label}", "ms/min", run_per_minute["tray"],
+                     run_per_minute[against])
+        for against, label in (("floor", "bare floor"), ("fair", "fair floor")):
+            self.row(f"idle context switches vs {label}", "1/s", per_second["tray"], per_second[against])
+
+    def sampled(self, measure, count, announce):
+        """One timed measure, count times on each program: the samples of each,
+        in milliseconds. Every try must give a sample."""
+        figures = {}
+        for target in ("tray", "floor"):
+            log(announce.format(count=count, target=target))
+            result, samples = self.runner(measure, target, count)
+            if result.get("missed", 0) or len(samples) != count:
+                raise RuntimeError(f"{target}: {int(result.get('missed', 0))} of {count} tries gave no {measure} figure")
+            figures[target] = samples
+        return figures
+
+    def percentile_rows(self, name, figures, fractions):
+        for label, fraction in fractions:
+            self.row(f"{name}, {label}", "ms", percentile(figures["tray"], fraction),
+                     percentile(figures["floor"], fraction))
+
+    def latency(self):
+        self.samples = self.sampled("latency", self.args.alerts, "latency: {count} alerts to the {target}, "
+                                    "each clicked away")
+        self.percentile_rows("alert latency", self.samples,
+                             (("median", 0.5), ("95th percentile", 0.95), ("99th percentile", 0.99)))
+
+    def menu(self):
+        figures = self.sampled("menu", self.args.menus, "menu: {count} right clicks on the {target}'s icon")
+        self.percentile_rows("menu on screen after a right click", figures,
+                             (("median", 0.5), ("95th percentile", 0.95)))
+
+    def load(self, programs):
+        """Throughput at 1, 8 and 32 clients, then more alerts up to the
+        flood's count; memory, handles and threads before and after it all."""
+        before = {}
+        for target, program in programs.items():
+            counts, _ = self.runner("counts", target)
+            before[target] = (program.rss_kib(), counts)
+        messages = self.args.messages
+        for clients in (1, 8, 32):
+            figures = {}
+            for target in programs:
+                log(f"throughput: {messages} messages from {clients} clients to the {target}")
+                figures[target], _ = self.runner("send", target, clients, messages)
+            self.row(f"throughput with popups off, {clients} clients", "messages/s", figures["tray"]["per_second"],
+                     figures["floor"]["per_second"])
+            self.row(f"every message received, {clients} clients", "1 = yes", figures["tray"]["all_received"],
+                     figures["floor"]["all_received"])
+        rest = self.args.flood - 3 * messages
+        after = {}
+        for target, program in programs.items():
+            log(f"memory: {rest} more alerts to the {target}, {self.args.flood} in all")
+            result, _ = self.runner("send", target, 8, rest)
+            if not result.get("all_received"):
+                raise RuntimeError(f"{target}: messages lost")
+            time.sleep(1)
+            counts, _ = self.runner("counts", target)
+            after[target] = (program.rss_kib(), counts)
+        flood = self.args.flood
+        growth = {k: (after[k][0] - before[k][0]) * 1000.0 / flood for k in programs}
+        self.row(f"resident memory growth per 1,000 alerts, over {flood}", "KiB", growth["tray"], growth["floor"])
+        for key in ("handles", "threads"):
+            self.row(f"{key} before {flood} alerts", "count", before["tray"][1][key], before["floor"][1][key])
+            self.row(f"{key} after {flood} alerts", "count", after["tray"][1][key], after["floor"][1][key])
+
+    # -- the run --
+
+    def run(self):
+        os.makedirs(self.args.out, exist_ok=True)
+        began = time.monotonic()
+        # A web server service that runs, as on the NT family: the watchdog
+        # looks at it every pass and finds nothing to do.
+        service = os.path.join(self.home, "apache", "WebServerService.exe")
+        shutil.copyfile(os.path.join(self.args.arch_build, "standins", "Brimvault.exe"), service)
+        self.runner("service", "install", "Z:" + service.replace("/", "\\"))
+        try:
+            self.run_measures()
+        finally:
+            for program in list(self.programs):
+                self.stop(program)
+            self.runner("end", "Brimvault.exe")
+            self.runner("service", "remove")
+        print(table(self.rows))
+        write_csv(os.path.join(self.args.out, "results.csv"), self.rows)
+        drawn = draw_latency(self.args.out, self.samples)
+        log(f"results: {os.path.join(self.args.out, 'results.csv')}"
+            + (f", {os.path.join(self.args.out, 'latency.png')}" if drawn else "")
+            + f" ({time.monotonic() - began:.0f} s)")
+        missing = [r[0] for r in self.rows if math.isnan(r[2]) or math.isnan(r[3])]
+        if missing:
+            raise RuntimeError("no figure for: " + ", ".join(missing))
+
+    def run_measures(self):
+        # The fair floor runs as a copy of its own, so that each program file
+        # names one process.
+        shutil.copyfile(self.floor_exe("bv_floor.exe"), self.floor_exe("bv_fair_floor.exe"))
+        floor = self.start_floor()
+        fair = self.start_floor("--fair", "--pipe", FAIR_PIPE, exe="bv_fair_floor.exe")
+        tray = self.start_tray(alerts_on=True)
+        self.row("resident memory after start-up", "MiB", tray.rss_kib() / 1024, floor.rss_kib() / 1024)
+        self.idle(tray, floor, fair)
+        self.stop(fair)
+        self.latency()
+        self.menu()
+        # Popups off from here on, on both.
+        self.stop(tray)
+        self.stop(floor)
+        floor = self.start_floor("--popups-off")
+        tray = self.start_tray(alerts_on=False)
+        self.load({"tray": tray, "floor": floor})
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--root", required=True, help="the source tree")
+    parser.add_argument("--arch-build", required=True, help="the build folder of the runnable configuration")
+    parser.add_argument("--home", required=True, help="the laid-out installation")
+    parser.add_argument("--out", required=True, help="where results.csv and latency.png go")
+    parser.add_argument("--tiny", action="store_true", help="tiny workloads, to check the harness")
+    args = parser.parse_args()
+    full = dict(idle=60, alerts=100, menus=20, flood=10000, messages=1500, settle=3)
+    tiny = dict(idle=2, alerts=3, menus=2, flood=64, messages=16, settle=1)
+    for key, value in (tiny if args.tiny else full).items():
+        setattr(args, key, value)
+    try:
+        Bench(args).run()
+    except (RuntimeError, subprocess.SubprocessError, OSError) as failure:
+        log(f"bench failed: {failure}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
