@@ -48,9 +48,8 @@ TEST(TrayKilledTest, KilledWhileTurningTheSwitchTheNextStartReadsAWholeFile) {
         // anything. Turning on asks nothing, so its time from the command to
         // the new file is steady: the third turn measures it, and the fifth
         // is cut off at a random moment within that time.
-        if (hardening::TurnSwitch(tray, false, path, 5000) == hardening::SwitchTurn::NotAnswering)
-            GTEST_SKIP() << "the alert switch (command " << ID_TOGGLE_ALERTS
-                         << ") does not answer in this build";
+        ASSERT_EQ(hardening::TurnSwitch(tray, false, path, 5000), hardening::SwitchTurn::Turned)
+            << "the alert switch (command " << ID_TOGGLE_ALERTS << ") does not answer";
         ASSERT_EQ(hardening::ReadBytes(path), on);
         ASSERT_EQ(hardening::TurnSwitch(tray, true, path, 5000), hardening::SwitchTurn::Turned);
         ASSERT_EQ(hardening::ReadBytes(path), off);
