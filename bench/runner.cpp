@@ -194,7 +194,12 @@ int Menu(const Target &target, int openings) {
         PollUntil([&] { return VisibleMenuOf(id) == nullptr; }, 5000);
         Sleep(150);
     };
-    each.start = [&] { return PostTrayNotify(tray, kIconId, WM_RBUTTONUP); };
+    // A right click as a shell of version 3 reports it: the release, then the
+    // context-menu request (the tray opens its menu on the request, the
+    // floor on the release).
+    each.start = [&] {
+        return PostTrayNotify(tray, kIconId, WM_RBUTTONUP) && PostTrayNotify(tray, kIconId, WM_CONTEXTMENU);
+    };
     each.shown = [&] { return (menu = VisibleMenuOf(id)) != nullptr; };
     each.dismiss = [&] { PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0); };
     return TimeTries("menu", openings, each);

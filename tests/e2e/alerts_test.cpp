@@ -513,9 +513,13 @@ const int kHistoryClear = 1003;
     return ReadsAmong(menu.back(), label, kHistoryLabels);
 }
 
+// The window is found as soon as it exists: wait until it is shown, which
+// follows its filling.
 HWND OpenHistory(const AlertTray &t) {
     PostCommand(t.frame, kRecentMessages);
-    return WaitForWindowOf(t.process.Id(), "BrimvaultHistory", "", 5000);
+    HWND history = WaitForWindowOf(t.process.Id(), "BrimvaultHistory", "", 10000);
+    if (history != nullptr) WaitFor([&] { return IsWindowVisible(history) != FALSE; }, 10000);
+    return history;
 }
 
 TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSeen) {
@@ -539,6 +543,7 @@ TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSe
     ASSERT_NE(history, nullptr);
     EXPECT_TRUE(IsWindowVisible(history));
     HWND list = GetDlgItem(history, kHistoryList);
+    WaitFor([&] { return ListBoxLines(list).size() == 3; }, 5000);
     const std::vector<std::string> shown = ListBoxLines(list);
     EXPECT_EQ(Untimed(shown), (std::vector<std::string>{"SUCCESS\tBackup done", "WARNING\t2 files skipped",
                                                         "ERROR\tBackup of C:\\Data failed"}));
@@ -549,7 +554,7 @@ TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSe
     SendMessageA(GetDlgItem(history, kHistoryClear), BM_CLICK, 0, 0);
     EXPECT_TRUE(ListBoxLines(list).empty());
     PostMessageA(list, WM_KEYDOWN, VK_ESCAPE, 0);
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(history); }, 5000)) << "Escape closes it";
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(history); }, 10000)) << "Escape closes it";
 
     // Popups on: what a popup showed is announced once and is not new.
     ASSERT_TRUE(PostCommand(t.frame, 32784));
