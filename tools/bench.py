@@ -165,12 +165,20 @@ class Program:
                 pass
         return total
 
-    def rss_kib(self):
+    def _status_kib(self, field):
         with open(f"/proc/{self.pid}/status") as status:
             for line in status:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
         return math.nan
+
+    def rss_kib(self):
+        return self._status_kib("VmRSS")
+
+    def private_kib(self):
+        """The resident part that is the process's own, not pages of the
+        program and library files that other processes share."""
+        return self._status_kib("RssAnon")
 
 
 class Bench:
@@ -288,13 +296,20 @@ class Bench:
         self.percentile_rows("menu on screen after a right click", figures,
                              (("median", 0.5), ("95th percentile", 0.95)))
 
-    def load(self, programs):
-        """Throughput at 1, 8 and 32 clients, then more alerts up to the
-        flood's count; memory, handles and threads before and after it all."""
-        before = {}
+    def standing(self, programs):
+        """Resident memory (KiB) and the handle and thread counts of each."""
+        figures = {}
         for target, program in programs.items():
             counts, _ = self.runner("counts", target)
-            before[target] = (program.rss_kib(), counts)
+            figures[target] = dict(counts, rss=program.rss_kib())
+        return figures
+
+    def load(self, programs):
+        """Throughput at 1, 8 and 32 clients, then more alerts up to the
+        flood's count; memory, handles and threads after start-up, after the
+        throughput runs (by then the most connections at once have come and
+        gone, and the platform's pools have grown to them) and at the end."""
+        started = self.standing(programs)
         messages = self.args.messages
         for clients in (1, 8, 32):
             figures = {}
@@ -305,22 +320,29 @@ class Bench:
                      figures["floor"]["per_second"])
             self.row(f"every message received, {clients} clients", "1 = yes", figures["tray"]["all_received"],
                      figures["floor"]["all_received"])
-        rest = self.args.flood - 3 * messages
-        after = {}
-        for target, program in programs.items():
-            log(f"memory: {rest} more alerts to the {target}, {self.args.flood} in all")
+        time.sleep(1)
+        warm = self.standing(programs)
+        flood, rest = self.args.flood, self.args.flood - 3 * messages
+        for target in programs:
+            log(f"memory: {rest} more alerts to the {target}, {flood} in all")
             result, _ = self.runner("send", target, 8, rest)
             if not result.get("all_received"):
                 raise RuntimeError(f"{target}: messages lost")
-            time.sleep(1)
-            counts, _ = self.runner("counts", target)
-            after[target] = (program.rss_kib(), counts)
-        flood = self.args.flood
-        growth = {k: (after[k][0] - before[k][0]) * 1000.0 / flood for k in programs}
-        self.row(f"resident memory growth per 1,000 alerts, over {flood}", "KiB", growth["tray"], growth["floor"])
+        time.sleep(1)
+        ended = self.standing(programs)
+
+        def both(figures, key):
+            return [figures[target][key] for target in ("tray", "floor")]
+
+        def growth(first, last, count):
+            return [(last[t]["rss"] - first[t]["rss"]) * 1000.0 / count for t in ("tray", "floor")]
+
+        self.row(f"resident memory growth per 1,000 alerts, all {flood}", "KiB", *growth(started, ended, flood))
+        self.row(f"resident memory growth per 1,000 alerts, last {rest}", "KiB", *growth(warm, ended, rest))
         for key in ("handles", "threads"):
-            self.row(f"{key} before {flood} alerts", "count", before["tray"][1][key], before["floor"][1][key])
-            self.row(f"{key} after {flood} alerts", "count", after["tray"][1][key], after["floor"][1][key])
+            self.row(f"{key} after start-up", "count", *both(started, key))
+            self.row(f"{key} after {3 * messages} alerts", "count", *both(warm, key))
+            self.row(f"{key} after {flood} alerts", "count", *both(ended, key))
 
     # -- the run --
 
@@ -357,6 +379,8 @@ class Bench:
         fair = self.start_floor("--fair", "--pipe", FAIR_PIPE, exe="bv_fair_floor.exe")
         tray = self.start_tray(alerts_on=True)
         self.row("resident memory after start-up", "MiB", tray.rss_kib() / 1024, floor.rss_kib() / 1024)
+        self.row("resident memory after start-up, private part", "MiB", tray.private_kib() / 1024,
+                 floor.private_kib() / 1024)
         self.idle(tray, floor, fair)
         self.stop(fair)
         self.latency()
