@@ -401,7 +401,7 @@ def main():
     parser.add_argument("--out", required=True, help="where results.csv and latency.png go")
     parser.add_argument("--tiny", action="store_true", help="tiny workloads, to check the harness")
     args = parser.parse_args()
-    full = dict(idle=60, alerts=100, menus=20, flood=10000, messages=1500, settle=3)
+    full = dict(idle=60, alerts=200, menus=20, flood=10000, messages=1500, settle=3)
     tiny = dict(idle=2, alerts=3, menus=2, flood=64, messages=16, settle=1)
     for key, value in (tiny if args.tiny else full).items():
         setattr(args, key, value)
