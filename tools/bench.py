@@ -191,6 +191,7 @@ class Bench:
         self.programs = []
         self.rows = []
         self.samples = {}
+        self.timer = []
 
     # -- Windows side --
 
@@ -219,17 +220,26 @@ class Bench:
         program.stop()
         self.programs.remove(program)
 
-    def start_tray(self, alerts_on):
-        conf = os.path.join(self.home, "conf", "WebConsoleConfiguration.conf")
-        with open(conf, "w", newline="") as out:
-            out.write("webconsoleport=6060\r\nbrowserprotocol=http\r\nHTTPSPort=6061\r\n"
-                      f"IPCAlerts={1 if alerts_on else 0}\r\n")
+    def start_tray(self):
         tray = self.start([self.win_home + r"\bin\BrimvaultTray.exe"], cwd=os.path.join(self.home, "bin"))
-        log(f"  tray started (alerts {'on' if alerts_on else 'off'}); waiting for its start-up to end")
+        log("  tray started; waiting for its start-up to end")
         self.runner("settle", "tray", 60000)
         # The first watchdog pass has started the engine: let it end.
         time.sleep(self.args.settle)
         return tray
+
+    def alerts_off(self):
+        """The tray's own alert switch, answered as a user would; it must
+        have written the setting."""
+        self.runner("alerts-off")
+        conf = os.path.join(self.home, "conf", "WebConsoleConfiguration.conf")
+        # Written once the answered box has returned, a moment after it has gone.
+        for _ in range(50):
+            with open(conf, newline="") as settings:
+                if "IPCAlerts=0" in settings.read().split("\r\n"):
+                    return
+            time.sleep(0.1)
+        raise RuntimeError("the tray's alert switch did not turn popups off")
 
     def floor_exe(self, name):
         return os.path.join(self.args.arch_build, "bench", name)
@@ -286,6 +296,8 @@ class Bench:
                      percentile(figures["floor"], fraction))
 
     def latency(self):
+        log(f"timer: {self.args.alerts} ticks of a 1 ms window timer")
+        _, self.timer = self.runner("timer", self.args.alerts)
         self.samples = self.sampled("latency", self.args.alerts, "latency: {count} alerts to the {target}, "
                                     "each clicked away")
         self.percentile_rows("alert latency", self.samples,
@@ -306,10 +318,10 @@ class Bench:
 
     def load(self, programs):
         """Throughput at 1, 8 and 32 clients, then more alerts up to the
-        flood's count; memory, handles and threads after start-up, after the
+        flood's count; memory, handles and threads before, after the
         throughput runs (by then the most connections at once have come and
         gone, and the platform's pools have grown to them) and at the end."""
-        started = self.standing(programs)
+        before = self.standing(programs)
         messages = self.args.messages
         for clients in (1, 8, 32):
             figures = {}
@@ -337,10 +349,10 @@ class Bench:
         def growth(first, last, count):
             return [(last[t]["rss"] - first[t]["rss"]) * 1000.0 / count for t in ("tray", "floor")]
 
-        self.row(f"resident memory growth per 1,000 alerts, all {flood}", "KiB", *growth(started, ended, flood))
+        self.row(f"resident memory growth per 1,000 alerts, all {flood}", "KiB", *growth(before, ended, flood))
         self.row(f"resident memory growth per 1,000 alerts, last {rest}", "KiB", *growth(warm, ended, rest))
         for key in ("handles", "threads"):
-            self.row(f"{key} after start-up", "count", *both(started, key))
+            self.row(f"{key} before the alerts", "count", *both(before, key))
             self.row(f"{key} after {3 * messages} alerts", "count", *both(warm, key))
             self.row(f"{key} after {flood} alerts", "count", *both(ended, key))
 
@@ -362,6 +374,10 @@ class Bench:
             self.runner("end", "Brimvault.exe")
             self.runner("service", "remove")
         print(table(self.rows))
+        if self.timer:
+            print(f"\nA 1 ms window timer (the tray's popup starts its slide on one) fired here after "
+                  f"{percentile(self.timer, 0.5):.1f} ms (median), {percentile(self.timer, 0.95):.1f} ms "
+                  f"(95th percentile) and {percentile(self.timer, 0.99):.1f} ms (99th percentile).")
         write_csv(os.path.join(self.args.out, "results.csv"), self.rows)
         drawn = draw_latency(self.args.out, self.samples)
         log(f"results: {os.path.join(self.args.out, 'results.csv')}"
@@ -377,7 +393,7 @@ class Bench:
         shutil.copyfile(self.floor_exe("bv_floor.exe"), self.floor_exe("bv_fair_floor.exe"))
         floor = self.start_floor()
         fair = self.start_floor("--fair", "--pipe", FAIR_PIPE, exe="bv_fair_floor.exe")
-        tray = self.start_tray(alerts_on=True)
+        tray = self.start_tray()
         self.row("resident memory after start-up", "MiB", tray.rss_kib() / 1024, floor.rss_kib() / 1024)
         self.row("resident memory after start-up, private part", "MiB", tray.private_kib() / 1024,
                  floor.private_kib() / 1024)
@@ -386,10 +402,9 @@ class Bench:
         self.latency()
         self.menu()
         # Popups off from here on, on both.
-        self.stop(tray)
+        self.alerts_off()
         self.stop(floor)
         floor = self.start_floor("--popups-off")
-        tray = self.start_tray(alerts_on=False)
         self.load({"tray": tray, "floor": floor})
 
 
