@@ -119,8 +119,10 @@ void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs) {
         ScopedLock hold(&handOverLock_);
         SetDone(false);
     }
-    SetText(PopupBodyText(text));
     StartSlide(startDelayMs);
+    // Set while the start delay runs; the window is painted from the message
+    // loop, so even a first step taken at once shows this text.
+    SetText(PopupBodyText(text));
 }
 
 void CMsgWnd::FinishCycle() {
@@ -157,13 +159,28 @@ void CMsgWnd::UseDpi(int dpi) {
 
 void CMsgWnd::HidePopup() {
     StopTimer(kSlideInTimer);
+    HideKeepingSlideIn();
+}
+
+void CMsgWnd::HideKeepingSlideIn() {
     StopTimer(kHoldTimer);
     StopTimer(kSlideOutTimer);
     Show(SW_HIDE);
 }
 
 void CMsgWnd::StartSlide(int startDelayMs) {
-    HidePopup();
+    // A negative delay would be a huge unsigned interval: treat it as none.
+    const bool delayed = startDelayMs > 0;
+    // The start delay runs from here, and the rest of the set-up is done
+    // while it runs (its timer can't fire before this returns); the platform
+    // rounds it up to a timer step of about 10 ms anyway. Set again, the
+    // timer replaces the slide-in of a cycle that is cut off.
+    if (delayed) {
+        StartTimer(kSlideInTimer, static_cast<UINT>(startDelayMs));
+    } else {
+        StopTimer(kSlideInTimer);
+    }
+    HideKeepingSlideIn();
     RECT work = {};
     if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) {
         work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -173,12 +190,7 @@ void CMsgWnd::StartSlide(int startDelayMs) {
                                      ScreenRect{work.left, work.top, work.right, work.bottom}, metrics);
     extent = plan.extent;
     direction = plan.direction;
-    // A negative delay would be a huge unsigned interval: treat it as none.
-    if (startDelayMs > 0) {
-        StartTimer(kSlideInTimer, static_cast<UINT>(startDelayMs));
-    } else {
-        AdvanceSlideIn();
-    }
+    if (!delayed) AdvanceSlideIn();
 }
 
 void CMsgWnd::AdvanceSlideIn() {

@@ -53,6 +53,8 @@ private:
 
     // ShowMessage's work, on the window's thread.
     void BeginCycle(const std::string &text, int startDelayMs);
+    // Hides the window and stops the cycle's timers but the slide-in one.
+    void HideKeepingSlideIn();
     void AdvanceSlideIn();
     void AdvanceSlideOut();
     // The cycle is over; done becomes true unless a handed-over text is

@@ -10,6 +10,8 @@
 //   bv_bench settle <tray|floor> <timeout-ms>       waits for start-up to end
 //   bv_bench service <install <program>|remove>     the web server's service
 //   bv_bench end <program file name>                ends those processes
+//   bv_bench alerts-off                             the tray's alert switch
+//   bv_bench timer <count>                          a 1 ms window timer, ms
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -22,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "res/resource.h"
 #include "tests/harness/Harness.h"
 #include "win/Handles.h"
 
@@ -398,6 +401,39 @@ int Service(const std::string &action, const std::string &program) {
     return running ? 0 : 1;
 }
 
+// Turns the tray's popups off with its menu command, answering its question
+// as a user would.
+int AlertsOff() {
+    DWORD id = ProcessOf(kTray);
+    HWND frame = id != 0 ? FindFrame(id) : nullptr;
+    MessageBoxInfo box;
+    bool off = frame != nullptr && PostCommand(frame, ID_TOGGLE_ALERTS) &&
+               WaitForMessageBox(id, 10000, &box) && PressButton(box, IDYES) &&
+               WaitFor([&] { return FindMessageBoxes(id).empty(); }, 5000);
+    std::printf("alerts_off %d\n", off ? 1 : 0);
+    return off ? 0 : 1;
+}
+
+// What the platform makes of a 1 ms window timer (the tray's popup starts
+// its slide on one): the time to its first tick, on a window of our own.
+int TimerTicks(int count) {
+    HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (window == nullptr) return 1;
+    for (int i = 0; i < count; ++i) {
+        const UINT_PTR id = 100 + static_cast<UINT_PTR>(i);
+        const double set = NowMs();
+        SetTimer(window, id, 1, nullptr);
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0 && !(msg.message == WM_TIMER && msg.wParam == id))
+            DispatchMessageA(&msg);
+        std::printf("sample %.3f\n", NowMs() - set);
+        KillTimer(window, id);
+        Sleep(20);
+    }
+    DestroyWindow(window);
+    return 0;
+}
+
 // Ends the processes of that name in this Wine server's world only (the
 // engine that the tray started).
 int End(const std::string &exeName) {
@@ -412,7 +448,9 @@ int Usage() {
                  "       bv_bench counts <tray|floor>\n"
                  "       bv_bench settle <tray|floor> <timeout-ms>\n"
                  "       bv_bench service install <program> | service remove\n"
-                 "       bv_bench end <program file name>\n");
+                 "       bv_bench end <program file name>\n"
+                 "       bv_bench alerts-off\n"
+                 "       bv_bench timer <count>\n");
     return 2;
 }
 
@@ -422,6 +460,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "service") return Service(args[1], args.size() > 2 ? args[2] : "");
     if (args.size() == 2 && args[0] == "end") return End(args[1]);
+    if (args.size() == 1 && args[0] == "alerts-off") return AlertsOff();
+    if (args.size() == 2 && args[0] == "timer") return TimerTicks(std::atoi(args[1].c_str()));
     if (args.size() < 2 || (args[1] != "tray" && args[1] != "floor")) return Usage();
     const Target &target = args[1] == "tray" ? kTray : kFloor;
     auto number = [&](size_t i) { return i < args.size() ? std::atoi(args[i].c_str()) : 0; };

@@ -165,12 +165,20 @@ class Program:
                 pass
         return total
 
-    def rss_kib(self):
+    def _status_kib(self, field):
         with open(f"/proc/{self.pid}/status") as status:
             for line in status:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
         return math.nan
+
+    def rss_kib(self):
+        return self._status_kib("VmRSS")
+
+    def private_kib(self):
+        """The resident part that is the process's own, not pages of the
+        program and library files that other processes share."""
+        return self._status_kib("RssAnon")
 
 
 class Bench:
@@ -183,6 +191,7 @@ class Bench:
         self.programs = []
         self.rows = []
         self.samples = {}
+        self.timer = []
 
     # -- Windows side --
 
@@ -211,17 +220,26 @@ class Bench:
         program.stop()
         self.programs.remove(program)
 
-    def start_tray(self, alerts_on):
-        conf = os.path.join(self.home, "conf", "WebConsoleConfiguration.conf")
-        with open(conf, "w", newline="") as out:
-            out.write("webconsoleport=6060\r\nbrowserprotocol=http\r\nHTTPSPort=6061\r\n"
-                      f"IPCAlerts={1 if alerts_on else 0}\r\n")
+    def start_tray(self):
         tray = self.start([self.win_home + r"\bin\BrimvaultTray.exe"], cwd=os.path.join(self.home, "bin"))
-        log(f"  tray started (alerts {'on' if alerts_on else 'off'}); waiting for its start-up to end")
+        log("  tray started; waiting for its start-up to end")
         self.runner("settle", "tray", 60000)
         # The first watchdog pass has started the engine: let it end.
         time.sleep(self.args.settle)
         return tray
+
+    def alerts_off(self):
+        """The tray's own alert switch, answered as a user would; it must
+        have written the setting."""
+        self.runner("alerts-off")
+        conf = os.path.join(self.home, "conf", "WebConsoleConfiguration.conf")
+        # Written once the answered box has returned, a moment after it has gone.
+        for _ in range(50):
+            with open(conf, newline="") as settings:
+                if "IPCAlerts=0" in settings.read().split("\r\n"):
+                    return
+            time.sleep(0.1)
+        raise RuntimeError("the tray's alert switch did not turn popups off")
 
     def floor_exe(self, name):
         return os.path.join(self.args.arch_build, "bench", name)
@@ -278,6 +296,8 @@ class Bench:
                      percentile(figures["floor"], fraction))
 
     def latency(self):
+        log(f"timer: {self.args.alerts} ticks of a 1 ms window timer")
+        _, self.timer = self.runner("timer", self.args.alerts)
         self.samples = self.sampled("latency", self.args.alerts, "latency: {count} alerts to the {target}, "
                                     "each clicked away")
         self.percentile_rows("alert latency", self.samples,
@@ -288,13 +308,20 @@ class Bench:
         self.percentile_rows("menu on screen after a right click", figures,
                              (("median", 0.5), ("95th percentile", 0.95)))
 
-    def load(self, programs):
-        """Throughput at 1, 8 and 32 clients, then more alerts up to the
-        flood's count; memory, handles and threads before and after it all."""
-        before = {}
+    def standing(self, programs):
+        """Resident memory (KiB) and the handle and thread counts of each."""
+        figures = {}
         for target, program in programs.items():
             counts, _ = self.runner("counts", target)
-            before[target] = (program.rss_kib(), counts)
+            figures[target] = dict(counts, rss=program.rss_kib())
+        return figures
+
+    def load(self, programs):
+        """Throughput at 1, 8 and 32 clients, then more alerts up to the
+        flood's count; memory, handles and threads before, after the
+        throughput runs (by then the most connections at once have come and
+        gone, and the platform's pools have grown to them) and at the end."""
+        before = self.standing(programs)
         messages = self.args.messages
         for clients in (1, 8, 32):
             figures = {}
@@ -305,22 +332,29 @@ class Bench:
                      figures["floor"]["per_second"])
             self.row(f"every message received, {clients} clients", "1 = yes", figures["tray"]["all_received"],
                      figures["floor"]["all_received"])
-        rest = self.args.flood - 3 * messages
-        after = {}
-        for target, program in programs.items():
-            log(f"memory: {rest} more alerts to the {target}, {self.args.flood} in all")
+        time.sleep(1)
+        warm = self.standing(programs)
+        flood, rest = self.args.flood, self.args.flood - 3 * messages
+        for target in programs:
+            log(f"memory: {rest} more alerts to the {target}, {flood} in all")
             result, _ = self.runner("send", target, 8, rest)
             if not result.get("all_received"):
                 raise RuntimeError(f"{target}: messages lost")
-            time.sleep(1)
-            counts, _ = self.runner("counts", target)
-            after[target] = (program.rss_kib(), counts)
-        flood = self.args.flood
-        growth = {k: (after[k][0] - before[k][0]) * 1000.0 / flood for k in programs}
-        self.row(f"resident memory growth per 1,000 alerts, over {flood}", "KiB", growth["tray"], growth["floor"])
+        time.sleep(1)
+        ended = self.standing(programs)
+
+        def both(figures, key):
+            return [figures[target][key] for target in ("tray", "floor")]
+
+        def growth(first, last, count):
+            return [(last[t]["rss"] - first[t]["rss"]) * 1000.0 / count for t in ("tray", "floor")]
+
+        self.row(f"resident memory growth per 1,000 alerts, all {flood}", "KiB", *growth(before, ended, flood))
+        self.row(f"resident memory growth per 1,000 alerts, last {rest}", "KiB", *growth(warm, ended, rest))
         for key in ("handles", "threads"):
-            self.row(f"{key} before {flood} alerts", "count", before["tray"][1][key], before["floor"][1][key])
-            self.row(f"{key} after {flood} alerts", "count", after["tray"][1][key], after["floor"][1][key])
+            self.row(f"{key} before the alerts", "count", *both(before, key))
+            self.row(f"{key} after {3 * messages} alerts", "count", *both(warm, key))
+            self.row(f"{key} after {flood} alerts", "count", *both(ended, key))
 
     # -- the run --
 
@@ -340,6 +374,10 @@ class Bench:
             self.runner("end", "Brimvault.exe")
             self.runner("service", "remove")
         print(table(self.rows))
+        if self.timer:
+            print(f"\nA 1 ms window timer (the tray's popup starts its slide on one) fired here after "
+                  f"{percentile(self.timer, 0.5):.1f} ms (median), {percentile(self.timer, 0.95):.1f} ms "
+                  f"(95th percentile) and {percentile(self.timer, 0.99):.1f} ms (99th percentile).")
         write_csv(os.path.join(self.args.out, "results.csv"), self.rows)
         drawn = draw_latency(self.args.out, self.samples)
         log(f"results: {os.path.join(self.args.out, 'results.csv')}"
@@ -355,17 +393,18 @@ class Bench:
         shutil.copyfile(self.floor_exe("bv_floor.exe"), self.floor_exe("bv_fair_floor.exe"))
         floor = self.start_floor()
         fair = self.start_floor("--fair", "--pipe", FAIR_PIPE, exe="bv_fair_floor.exe")
-        tray = self.start_tray(alerts_on=True)
+        tray = self.start_tray()
         self.row("resident memory after start-up", "MiB", tray.rss_kib() / 1024, floor.rss_kib() / 1024)
+        self.row("resident memory after start-up, private part", "MiB", tray.private_kib() / 1024,
+                 floor.private_kib() / 1024)
         self.idle(tray, floor, fair)
         self.stop(fair)
         self.latency()
         self.menu()
         # Popups off from here on, on both.
-        self.stop(tray)
+        self.alerts_off()
         self.stop(floor)
         floor = self.start_floor("--popups-off")
-        tray = self.start_tray(alerts_on=False)
         self.load({"tray": tray, "floor": floor})
 
 
@@ -377,7 +416,7 @@ def main():
     parser.add_argument("--out", required=True, help="where results.csv and latency.png go")
     parser.add_argument("--tiny", action="store_true", help="tiny workloads, to check the harness")
     args = parser.parse_args()
-    full = dict(idle=60, alerts=100, menus=20, flood=10000, messages=1500, settle=3)
+    full = dict(idle=60, alerts=200, menus=20, flood=10000, messages=1500, settle=3)
     tiny = dict(idle=2, alerts=3, menus=2, flood=64, messages=16, settle=1)
     for key, value in (tiny if args.tiny else full).items():
         setattr(args, key, value)

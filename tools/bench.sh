@@ -3,7 +3,7 @@
 # commands do, lays out a demo installation and sets the tray against the
 # floor (bench/floor.cpp) measure by measure, under one Wine server on one
 # virtual display. Prints the table and writes build/bench/results.csv and
-# build/bench/latency.png. About ten minutes.
+# build/bench/latency.png. About six minutes.
 #   --tiny  tiny workloads, to check the harness (the test command runs it)
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
