@@ -20,19 +20,10 @@ inline int EnvironmentNumber(const char *name, int fallback) {
 // The file's bytes; "<missing>" when it is not there, "<unreadable>" when it
 // cannot be opened (a folder, or held without sharing).
 inline std::string ReadBytes(const std::string &path) {
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "<missing>" : "<unreadable>";
-    }
     std::string bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
+    DWORD error = 0;
+    if (harness::ReadSharedFile(path, bytes, &error)) return bytes;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? "<missing>" : "<unreadable>";
 }
 
 // When and how large the file was last written, without opening it: a

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <utility>
 
 namespace harness {
@@ -40,18 +39,25 @@ bool WriteTextFile(const std::string &path, const std::string &text) {
     return static_cast<bool>(out);
 }
 
-std::string ReadTextFile(const std::string &path) {
-    // Shared for deletion too: a test that watches a file must not stop the
-    // program under test from replacing it.
+bool ReadSharedFile(const std::string &path, std::string &bytes, DWORD *error) {
+    bytes.clear();
     HANDLE file =
         CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::string();
-    std::string text;
+    if (file == INVALID_HANDLE_VALUE) {
+        if (error != nullptr) *error = GetLastError();
+        return false;
+    }
     char buffer[65536];
     DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
     CloseHandle(file);
+    return true;
+}
+
+std::string ReadTextFile(const std::string &path) {
+    std::string text;
+    ReadSharedFile(path, text);
     return text;
 }
 

@@ -21,6 +21,11 @@ std::string WindowsPathOfUnix(const std::string &unixPath);
 std::string EnvironmentValue(const char *name);
 
 bool WriteTextFile(const std::string &path, const std::string &text);
+// Reads a whole file, shared for reading, writing and deletion: a test that
+// watches a file must not stop the program under test from replacing it.
+// False when it cannot be opened; the system's error in *error.
+bool ReadSharedFile(const std::string &path, std::string &bytes, DWORD *error = nullptr);
+// The same, empty when the file cannot be opened.
 std::string ReadTextFile(const std::string &path);
 bool MakeDirectories(const std::string &path);
 // Removes a file, or a folder with everything in it.
