@@ -30,8 +30,8 @@ PipeChain::PipeChain(const PipeListenerSettings &settings)
 
 HANDLE PipeChain::MakeInstance() {
     auto create = [&](DWORD pipeMode) {
-        return create_(name_.c_str(), PIPE_ACCESS_INBOUND, pipeMode, PIPE_UNLIMITED_INSTANCES, 0, 0,
-                       kDefaultTimeoutMs, nullptr);
+        return create_(name_.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED, pipeMode,
+                       PIPE_UNLIMITED_INSTANCES, 0, 0, kDefaultTimeoutMs, nullptr);
     };
     if (!flagRejected_) {
         SetLastError(ERROR_SUCCESS);
@@ -52,9 +52,13 @@ CPipeConnection::CPipeConnection(CPipeEventSink *owner, PipeChain *chain) : owne
 
 CPipeConnection::~CPipeConnection() {
     if (thread != nullptr) CloseHandle(thread);
+    if (ioEvent_ != nullptr) CloseHandle(ioEvent_);
 }
 
 bool CPipeConnection::StartThread() {
+    ioEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (ioEvent_ == nullptr) return false;
+    io_.hEvent = ioEvent_;
     thread = CreateThread(nullptr, 0, ThreadBody, this, 0, &threadId);
     return thread != nullptr;
 }
@@ -71,8 +75,11 @@ HANDLE CPipeConnection::WaitForClient() {
     for (unsigned failures = 1;; ++failures) {
         win::ScopedHandle instance(chain_->MakeInstance());
         if (instance) {
-            if (ConnectNamedPipe(instance.Get(), nullptr)) return instance.Detach();
+            if (ConnectNamedPipe(instance.Get(), &io_)) return instance.Detach();
             const DWORD error = GetLastError();
+            DWORD unused = 0;
+            if (error == ERROR_IO_PENDING && GetOverlappedResult(instance.Get(), &io_, &unused, TRUE))
+                return instance.Detach();
             // A client that connected before the wait began counts as
             // connected, also one that has already closed its end again: what
             // it wrote can still be read.
@@ -97,16 +104,40 @@ int CPipeConnection::Run() {
     }
     char buffer[kPipeReadSize + 1];
     DWORD read = 0;
-    bool firstRead = true;
-    // A failed read is the normal end: the client has closed its end.
-    while (ReadFile(instance.Get(), buffer, kPipeReadSize, &read, nullptr)) {
-        buffer[read] = '\0';
-        if (!firstRead) turn = chain_->deliveryTurns.Reserve();
-        firstRead = false;
-        Deliver(turn, buffer, read);
+    bool placeKept = true;
+    ReadResult result = BeginRead(instance.Get(), buffer, kFirstWriteHoldMs, &read);
+    if (result == ReadResult::StillWaiting) {
+        // A silent client: the clients after it go first.
+        chain_->deliveryTurns.Cancel(turn);
+        placeKept = false;
+        result = FinishRead(instance.Get(), INFINITE, &read);
     }
-    if (firstRead) chain_->deliveryTurns.Cancel(turn);
+    // A failed read is the normal end: the client has closed its end.
+    while (result == ReadResult::Data) {
+        buffer[read] = '\0';
+        if (!placeKept) turn = chain_->deliveryTurns.Reserve();
+        placeKept = false;
+        Deliver(turn, buffer, read);
+        result = BeginRead(instance.Get(), buffer, INFINITE, &read);
+    }
+    if (placeKept) chain_->deliveryTurns.Cancel(turn);
     return 0;
+}
+
+CPipeConnection::ReadResult CPipeConnection::BeginRead(HANDLE instance, char *buffer, DWORD waitMs,
+                                                       DWORD *read) {
+    if (!ReadFile(instance, buffer, kPipeReadSize, nullptr, &io_) && GetLastError() != ERROR_IO_PENDING)
+        return ReadResult::Ended;
+    return FinishRead(instance, waitMs, read);
+}
+
+CPipeConnection::ReadResult CPipeConnection::FinishRead(HANDLE instance, DWORD waitMs, DWORD *read) {
+    if (waitMs != INFINITE && WaitForSingleObject(ioEvent_, waitMs) == WAIT_TIMEOUT)
+        return ReadResult::StillWaiting;
+    // Waits on for the result, so the buffer is never left to a read that
+    // goes on.
+    *read = 0;
+    return GetOverlappedResult(instance, &io_, read, TRUE) ? ReadResult::Data : ReadResult::Ended;
 }
 
 void CPipeConnection::Deliver(win::FifoLock::Ticket turn, char *data, std::uint32_t length) {

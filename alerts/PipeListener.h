@@ -13,9 +13,10 @@
 // time. A connection's first delivery takes its turn in the order the clients
 // connected: a client makes its next connection only once this one has been
 // read, so each client's messages keep their order however the threads are
-// scheduled. A client that connects and writes nothing holds the deliveries
-// after it back until it writes or closes; later reads of one connection take
-// their turn as they complete.
+// scheduled. A client writes as soon as it has connected; one that has
+// written nothing after kFirstWriteHoldMs gives its place up, so that a
+// silent client cannot hold the deliveries after it back, and what it writes
+// later takes its turn as it arrives, as later reads of any connection do.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +34,10 @@ constexpr char kAlertPipeName[] = "\\\\.\\pipe\\Brimvault_Message";
 
 // A read asks for at most this many bytes; the byte after them is set to 0.
 constexpr std::uint32_t kPipeReadSize = 511;
+
+// How long a connected client's place among the deliveries is kept for its
+// first write.
+constexpr unsigned kFirstWriteHoldMs = 500;
 
 // Called once for every completed read with the bytes read, followed by a
 // byte 0, and their count. The result is ignored.
@@ -61,9 +66,9 @@ public:
     explicit PipeChain(const PipeListenerSettings &settings);
 
     // A new instance, or INVALID_HANDLE_VALUE: inbound only, byte stream,
-    // blocking, unlimited instances, the system's buffer sizes, a 200 ms
-    // default time-out, and no clients from other machines. Systems older
-    // than that refusal reject its flag; there instances are made without it.
+    // blocking, overlapped (so that a wait can be bounded), unlimited instances, the system's buffer sizes, a
+    // 200 ms default time-out, and no clients from other machines. Systems older than that refusal reject its
+    // flag; there instances are made without it.
     HANDLE MakeInstance();
     // Waits before the next try; false when the stop came first.
     bool PauseAfter(unsigned failures) const;
@@ -102,6 +107,8 @@ public:
     CPipeConnection(const CPipeConnection &) = delete;
     CPipeConnection &operator=(const CPipeConnection &) = delete;
 
+    // Makes the connection's event and starts its thread; false when either
+    // cannot be made.
     bool StartThread();
     // Serves one client on the connection's own thread: waits for it, has the
     // successor made, reads until the client has gone. Always 0.
@@ -111,11 +118,19 @@ private:
     static DWORD WINAPI ThreadBody(LPVOID self);
     // A connected instance; an invalid one when the chain must end.
     HANDLE WaitForClient();
+    enum class ReadResult { Data, StillWaiting, Ended };
+    // Begins a read of at most kPipeReadSize bytes and waits for it at most
+    // waitMs; after StillWaiting the read goes on and FinishRead waits again.
+    ReadResult BeginRead(HANDLE instance, char *buffer, DWORD waitMs, DWORD *read);
+    ReadResult FinishRead(HANDLE instance, DWORD waitMs, DWORD *read);
     // Hands one read to the owner when its turn has come.
     void Deliver(win::FifoLock::Ticket turn, char *data, std::uint32_t length);
 
     DWORD threadId = 0;
     HANDLE thread = nullptr;
+    // The instance's one operation at a time: its connection, then each read.
+    OVERLAPPED io_ = {};
+    HANDLE ioEvent_ = nullptr;
     CPipeEventSink *owner;
     PipeChain *chain_;
 };

@@ -161,6 +161,44 @@ TEST(PipeListenerTest, ClientThatWritesNothingCausesNoCallAndTheNextIsServed) {
     EXPECT_EQ(l.recorder.Texts(), (std::vector<std::string>{"INFO:next", "INFO:last"}));
 }
 
+// A client that connected first keeps its place while it writes as clients
+// do, at once or nearly; one that stays silent past the hold gives it up, and
+// the client after it is served meanwhile.
+TEST(PipeListenerTest, AFirstClientKeepsItsPlaceOnlyWhileItIsAboutToWrite) {
+    struct Case {
+        const char *what;
+        DWORD pauseMs;  // before the first client writes
+        std::vector<std::string> order;
+    } cases[] = {
+        {"writes soon after connecting", 100, {"INFO:first", "INFO:second"}},
+        {"silent past the hold", kFirstWriteHoldMs + 1500, {"INFO:second", "INFO:first"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Listening l(UniquePipe("hold"));
+        ASSERT_TRUE(l.started);
+        HANDLE first = INVALID_HANDLE_VALUE;
+        ASSERT_TRUE(harness::WaitFor(
+            [&] {
+                first = CreateFileA(l.pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                return first != INVALID_HANDLE_VALUE;
+            },
+            kArrivalTimeoutMs, 5));
+        const DWORD connected = GetTickCount();
+        ASSERT_TRUE(l.Send("INFO:second"));
+        if (c.pauseMs > kFirstWriteHoldMs) {
+            EXPECT_TRUE(l.recorder.WaitForDeliveries(1)) << "the silent client held the next one back";
+        }
+        const DWORD spent = GetTickCount() - connected;
+        if (spent < c.pauseMs) Sleep(c.pauseMs - spent);
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(first, "INFO:first", 10, &written, nullptr));
+        CloseHandle(first);
+        ASSERT_TRUE(l.recorder.WaitForDeliveries(2));
+        EXPECT_EQ(l.recorder.Texts(), c.order);
+    }
+}
+
 TEST(PipeListenerTest, WhatAClientWritesArrivesWholeInPiecesOfAtMost511Bytes) {
     std::string long1200;
     for (int i = 0; i < 1200; ++i) long1200 += static_cast<char>('A' + i % 26);
@@ -356,7 +394,7 @@ TEST(PipeListenerTest, RemoteClientsAreRefusedWhereTheSystemKnowsHow) {
         for (size_t i = 0; i < c.modes.size(); ++i) modes.push_back(system.requests[i].pipeMode);
         EXPECT_EQ(modes, c.modes);
         for (const PipeRequest &r : system.requests) {
-            EXPECT_EQ(r.openMode, static_cast<DWORD>(PIPE_ACCESS_INBOUND));
+            EXPECT_EQ(r.openMode, static_cast<DWORD>(PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED));
             EXPECT_EQ(r.maxInstances, static_cast<DWORD>(PIPE_UNLIMITED_INSTANCES));
             EXPECT_EQ(r.outBuffer, 0u);
             EXPECT_EQ(r.inBuffer, 0u);
