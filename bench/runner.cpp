@@ -13,7 +13,6 @@
 //   bv_bench alerts-off                             the tray's alert switch
 //   bv_bench timer <count>                          a 1 ms window timer, ms
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <atomic>
@@ -75,18 +74,6 @@ void Progress(const char *what, int done, int total) {
 DWORD ProcessOf(const Target &target) {
     std::vector<DWORD> ids = ProcessIdsNamed(target.exe);
     return ids.size() == 1 ? ids[0] : 0;
-}
-
-int ThreadsOf(DWORD processId) {
-    win::ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return -1;
-    PROCESSENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot.Get(), &entry); more;
-         more = Process32Next(snapshot.Get(), &entry)) {
-        if (entry.th32ProcessID == processId) return static_cast<int>(entry.cntThreads);
-    }
-    return -1;
 }
 
 // One message as the engine writes it: connect, write, close. A moment with
@@ -241,7 +228,7 @@ int Send(const Target &target, int clients, int messages) {
         std::fprintf(stderr, "no %s running\n", target.exe);
         return 1;
     }
-    const int idleThreads = ThreadsOf(id);
+    const int idleThreads = ThreadCountOf(id);
     const LRESULT countBefore = target.isTray ? 0 : FloorCount(floorWindow);
     std::atomic<int> next{0}, sent{0}, failed{0}, busy{0};
     const double start = NowMs();
@@ -265,7 +252,7 @@ int Send(const Target &target, int clients, int messages) {
     double end = 0;
     PollUntil(
         [&] {
-            bool idle = ThreadsOf(id) <= idleThreads &&
+            bool idle = ThreadCountOf(id) <= idleThreads &&
                         (target.isTray || FloorCount(floorWindow) - countBefore >= messages - failed);
             double now = NowMs();
             if (!idle) quietSince = 0;
@@ -291,45 +278,14 @@ int Send(const Target &target, int clients, int messages) {
     return 0;
 }
 
-// The handles the process holds, from the system's handle table (the
-// per-process count is not kept under Wine).
-int HandlesOf(DWORD processId) {
-    struct HandleEntry {
-        ULONG ownerPid;
-        BYTE objectType;
-        BYTE flags;
-        USHORT value;
-        PVOID object;
-        ULONG access;
-    };
-    using Query = LONG(WINAPI *)(ULONG, PVOID, ULONG, PULONG);
-    auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr) return -1;
-    constexpr ULONG kSystemHandleInformation = 16;
-    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<char> buffer(1 << 16);
-    ULONG needed = 0;
-    LONG status;
-    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
-                           &needed)) == kLengthMismatch)
-        buffer.resize(buffer.size() * 2);
-    if (status != 0) return -1;
-    ULONG count = *reinterpret_cast<ULONG *>(buffer.data());
-    auto *entries = reinterpret_cast<HandleEntry *>(buffer.data() + sizeof(ULONG_PTR));
-    int held = 0;
-    for (ULONG i = 0; i < count; ++i) held += entries[i].ownerPid == processId ? 1 : 0;
-    return held;
-}
-
 int Counts(const Target &target) {
     DWORD id = ProcessOf(target);
     if (id == 0) {
         std::fprintf(stderr, "no %s running\n", target.exe);
         return 1;
     }
-    std::printf("handles %d\n", HandlesOf(id));
-    std::printf("threads %d\n", ThreadsOf(id));
+    std::printf("handles %d\n", HandleCountOf(id));
+    std::printf("threads %d\n", ThreadCountOf(id));
     return 0;
 }
 

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <shlobj.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -425,14 +423,6 @@ TEST(AlertsTest, SwitchIsDisabledWithoutTheWebConsole) {
     EXPECT_EQ(t.installation.ReadConf(kConsoleFile), before);
 }
 
-// The folder of the per-user log: the local application data, then the
-// branded product's name.
-std::string LogFolder(const std::string &product) {
-    char base[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, base))) return "<no folder>";
-    return std::string(base) + "\\" + product;
-}
-
 std::vector<std::string> LogLines(const std::string &path) {
     std::vector<std::string> lines;
     const std::string text = ReadTextFile(path);
@@ -523,8 +513,8 @@ HWND OpenHistory(const AlertTray &t) {
 }
 
 TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSeen) {
-    const std::string log = LogFolder(kProduct) + "\\messages.log";
-    RemoveTree(LogFolder(kProduct));
+    const std::string log = MessageLogFolder(kProduct) + "\\messages.log";
+    RemoveTree(MessageLogFolder(kProduct));
     AlertTray t({}, std::string("<Config BVServiceName=\"") + kProduct + "\"/>",
                 "webconsoleport=6060\r\nIPCAlerts=0\r\n");
     ASSERT_NE(t.frame, nullptr);
@@ -579,7 +569,7 @@ TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSe
     EXPECT_EQ(Untimed(ListBoxLines(GetDlgItem(history, kHistoryList))),
               (std::vector<std::string>{"INFO\tBackup finished", "INFO\tBackup started"}));
     EXPECT_EQ(LogLines(log).size(), 5u) << "the log keeps everything";
-    RemoveTree(LogFolder(kProduct));
+    RemoveTree(MessageLogFolder(kProduct));
 }
 
 }  // namespace

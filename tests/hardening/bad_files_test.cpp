@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "standins/PipeClient.h"
 #include "tests/hardening/hardening_support.h"
 #include "tests/hardening/tray_switch.h"
 #include "tests/harness/Harness.h"
@@ -311,6 +312,16 @@ void ExpectWatchdog(bool armed) {
     }
 }
 
+// An alert sent through the pipe reaches the tray: its per-user log, written
+// as the alert arrives, holds it (the popup is the notice's still).
+void ExpectAlertServed(const Effect &expected, const std::string &round) {
+    const std::string sentence = "Served while " + round;
+    ASSERT_TRUE(pipeclient::SendMessageTo("\\\\.\\pipe\\Brimvault_Message", "INFO:" + sentence, 20000));
+    const std::string log = MessageLogFolder(expected.productName) + "\\messages.log";
+    EXPECT_TRUE(WaitFor([&] { return ReadTextFile(log).find(sentence) != std::string::npos; }, 10000))
+        << "the alert did not arrive";
+}
+
 // The switch saves its setting, or leaves a file it cannot read byte for
 // byte; a held file is held again while the switch is turned.
 void ExpectSwitch(const Process &tray, const Installation &installation, const std::vector<Row> &round,
@@ -328,9 +339,9 @@ void ExpectSwitch(const Process &tray, const Installation &installation, const s
     }
     // A rewrite of a 10 MiB file takes seconds at the tray's idle priority.
     const DWORD waitMs = expected.switchOutcome == SwitchOutcome::Saves ? 30000 : 2000;
-    const hardening::SwitchTurn turn = hardening::TurnSwitch(tray, expected.alertsOn, watched, waitMs);
+    const bool turned = hardening::TurnSwitch(tray, expected.alertsOn, watched, waitMs);
     if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
-    if (turn == hardening::SwitchTurn::NotAnswering) return;
+    if (!turned) return;
     const std::string now = hardening::ReadBytes(watched);
     if (expected.switchOutcome == SwitchOutcome::LeavesFile) {
         EXPECT_EQ(now, old) << "the switch changed a file it cannot read";
@@ -364,6 +375,7 @@ void RunRound(const std::vector<Row> &round) {
             << "the tray did not start";
         if (expected.alertsOn) {
             ExpectNotice(tray.Id(), expected);
+            ExpectAlertServed(expected, Describe(round));
             ExpectWatchdog(expected.watchdogArmed);
         } else {
             // The watchdog starts just before the notice would show.

@@ -48,10 +48,10 @@ TEST(TrayKilledTest, KilledWhileTurningTheSwitchTheNextStartReadsAWholeFile) {
         // anything. Turning on asks nothing, so its time from the command to
         // the new file is steady: the third turn measures it, and the fifth
         // is cut off at a random moment within that time.
-        ASSERT_EQ(hardening::TurnSwitch(tray, false, path, 5000), hardening::SwitchTurn::Turned)
+        ASSERT_TRUE(hardening::TurnSwitch(tray, false, path, 5000))
             << "the alert switch (command " << ID_TOGGLE_ALERTS << ") does not answer";
         ASSERT_EQ(hardening::ReadBytes(path), on);
-        ASSERT_EQ(hardening::TurnSwitch(tray, true, path, 5000), hardening::SwitchTurn::Turned);
+        ASSERT_TRUE(hardening::TurnSwitch(tray, true, path, 5000));
         ASSERT_EQ(hardening::ReadBytes(path), off);
         const std::string stamp = hardening::FileStamp(path);
         const DWORD began = GetTickCount();
@@ -59,7 +59,7 @@ TEST(TrayKilledTest, KilledWhileTurningTheSwitchTheNextStartReadsAWholeFile) {
         ASSERT_TRUE(WaitFor([&] { return hardening::FileStamp(path) != stamp; }, 5000, 1));
         const DWORD turnMs = GetTickCount() - began;
         ASSERT_EQ(hardening::ReadBytes(path), on);
-        ASSERT_EQ(hardening::TurnSwitch(tray, true, path, 5000), hardening::SwitchTurn::Turned);
+        ASSERT_TRUE(hardening::TurnSwitch(tray, true, path, 5000));
         ASSERT_EQ(hardening::ReadBytes(path), off);
 
         delayMs = std::uniform_int_distribution<DWORD>(0, turnMs)(random);
@@ -92,7 +92,7 @@ TEST(TrayKilledTest, KilledWhileTurningTheSwitchTheNextStartReadsAWholeFile) {
     EXPECT_EQ(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 4000), savedOn);
 
     // Its first turn removes what the kill left.
-    ASSERT_EQ(hardening::TurnSwitch(tray, savedOn, path, 5000), hardening::SwitchTurn::Turned);
+    ASSERT_TRUE(hardening::TurnSwitch(tray, savedOn, path, 5000));
     EXPECT_EQ(hardening::ReadBytes(path), savedOn ? off : on);
     EXPECT_EQ(hardening::ListFolder(conf), std::vector<std::string>{kConfName});
 }

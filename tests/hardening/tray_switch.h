@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "res/resource.h"
@@ -25,29 +24,17 @@ inline bool BeginSwitchTurn(const harness::Process &tray, bool alertsOn, DWORD w
     return harness::WaitForMessageBox(tray.Id(), waitMs, &box) && harness::PressButton(box, IDYES);
 }
 
-enum class SwitchTurn { Turned, NotAnswering };
-
 // Turns the switch once and waits until the file at `path` changes, at most
-// waitMs (a file the switch cannot write stays as it was). NotAnswering while this build's tray has no alert
-// switch yet: no question where one must come, or, before any turn was ever seen, a file left as it was; from
-// then on it is not tried again. Once a turn was seen, the callers' checks judge every later one.
-inline SwitchTurn TurnSwitch(const harness::Process &tray, bool alertsOn, const std::string &path,
-                             DWORD waitMs) {
-    static bool seenAnswering = false;
-    static bool seenSilent = false;
-    if (seenSilent) return SwitchTurn::NotAnswering;
+// waitMs (a file the switch cannot write stays as it was). False, and a
+// failure, when the command asked nothing where it must.
+inline bool TurnSwitch(const harness::Process &tray, bool alertsOn, const std::string &path, DWORD waitMs) {
     const std::string before = FileStamp(path);
-    const bool begun = BeginSwitchTurn(tray, alertsOn, waitMs);
-    if (!begun && seenAnswering) ADD_FAILURE() << "the switch asked nothing, though it answered before";
-    const bool changed = begun && harness::WaitFor([&] { return FileStamp(path) != before; }, waitMs);
-    if (!seenAnswering && (!begun || (!alertsOn && !changed))) {
-        seenSilent = true;
-        std::printf("note: the alert switch (command %d) does not answer: its checks are left out\n",
-                    ID_TOGGLE_ALERTS);
-        return SwitchTurn::NotAnswering;
+    if (!BeginSwitchTurn(tray, alertsOn, waitMs)) {
+        ADD_FAILURE() << "the alert switch asked nothing";
+        return false;
     }
-    seenAnswering = true;
-    return SwitchTurn::Turned;
+    harness::WaitFor([&] { return FileStamp(path) != before; }, waitMs);
+    return true;
 }
 
 }  // namespace hardening

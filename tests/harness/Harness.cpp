@@ -1,5 +1,6 @@
 #include "tests/harness/Harness.h"
 
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -191,16 +192,28 @@ Process StartTray(const Installation &installation) {
     return Process::Start("\"" + installation.TrayExe() + "\"", installation.Home() + "\\bin");
 }
 
-std::vector<DWORD> ProcessIdsNamed(const std::string &exeName) {
-    std::vector<DWORD> ids;
+namespace {
+
+// Calls visit for each process of a snapshot until it answers false.
+void VisitProcesses(const std::function<bool(const PROCESSENTRY32 &)> &visit) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    if (snapshot == INVALID_HANDLE_VALUE) return;
     PROCESSENTRY32 entry = {};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (lstrcmpiA(entry.szExeFile, exeName.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+    for (BOOL more = Process32First(snapshot, &entry); more && visit(entry);
+         more = Process32Next(snapshot, &entry)) {
     }
     CloseHandle(snapshot);
+}
+
+}  // namespace
+
+std::vector<DWORD> ProcessIdsNamed(const std::string &exeName) {
+    std::vector<DWORD> ids;
+    VisitProcesses([&](const PROCESSENTRY32 &entry) {
+        if (lstrcmpiA(entry.szExeFile, exeName.c_str()) == 0) ids.push_back(entry.th32ProcessID);
+        return true;
+    });
     return ids;
 }
 
@@ -216,6 +229,50 @@ bool KillProcesses(const std::string &exeName) {
         CloseHandle(process);
     }
     return killed;
+}
+
+int HandleCountOf(DWORD processId) {
+    struct HandleEntry {
+        ULONG ownerPid;
+        BYTE objectType;
+        BYTE flags;
+        USHORT value;
+        PVOID object;
+        ULONG access;
+    };
+    using Query = LONG(WINAPI *)(ULONG, PVOID, ULONG, PULONG);
+    auto query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) return -1;
+    constexpr ULONG kSystemHandleInformation = 16;
+    constexpr LONG kLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<char> buffer(1 << 16);
+    ULONG needed = 0;
+    LONG status;
+    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                           &needed)) == kLengthMismatch)
+        buffer.resize(buffer.size() * 2);
+    if (status != 0) return -1;
+    ULONG count = *reinterpret_cast<ULONG *>(buffer.data());
+    auto *entries = reinterpret_cast<HandleEntry *>(buffer.data() + sizeof(ULONG_PTR));
+    int held = 0;
+    for (ULONG i = 0; i < count; ++i) held += entries[i].ownerPid == processId ? 1 : 0;
+    return held;
+}
+
+int ThreadCountOf(DWORD processId) {
+    int threads = -1;
+    VisitProcesses([&](const PROCESSENTRY32 &entry) {
+        if (entry.th32ProcessID == processId) threads = static_cast<int>(entry.cntThreads);
+        return threads < 0;
+    });
+    return threads;
+}
+
+std::string MessageLogFolder(const std::string &productName) {
+    char base[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, base))) return "<no folder>";
+    return std::string(base) + "\\" + productName;
 }
 
 bool InstallStandIns(const Installation &installation) {

@@ -88,6 +88,16 @@ int CountProcesses(const std::string &exeName);
 // one was ended.
 bool KillProcesses(const std::string &exeName);
 
+// The handles a process holds, from the system's handle table (the
+// per-process count is not kept under Wine); -1 when it cannot be read.
+int HandleCountOf(DWORD processId);
+// The threads of a process, from the process snapshot; -1 when it is not found.
+int ThreadCountOf(DWORD processId);
+
+// The folder of the tray's per-user message log for a product name: the
+// user's local application data, then the name.
+std::string MessageLogFolder(const std::string &productName);
+
 // Copies the stand-ins into the installation: the engine into bin, the web
 // server into apache.
 bool InstallStandIns(const Installation &installation);
