@@ -1,7 +1,6 @@
 #include "console/ConsoleCommands.h"
 
 #include <winsock2.h>
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <string>
@@ -14,23 +13,32 @@
 #include "control/Processes.h"
 #include "core/ProductState.h"
 #include "res/resource.h"
+#include "win/Com.h"
 #include "win/Dialog.h"
 #include "win/Shutdown.h"
+#include "win/SystemLibrary.h"
 
 namespace {
 
+// The sockets library serves this one question, asked only when the web
+// console opens: loaded then rather than mapped for the whole day.
 std::string LocalHostName() {
+    static win::LazySystemLibrary *sockets = new win::LazySystemLibrary("ws2_32.dll");
+    auto startup = sockets->Find<decltype(&WSAStartup)>("WSAStartup");
+    auto hostName = sockets->Find<decltype(&gethostname)>("gethostname");
+    auto cleanup = sockets->Find<decltype(&WSACleanup)>("WSACleanup");
+    if (startup == nullptr || hostName == nullptr || cleanup == nullptr) return std::string();
     WSADATA data;
-    if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return std::string();
+    if (startup(MAKEWORD(1, 1), &data) != 0) return std::string();
     char name[256] = {};
-    gethostname(name, 255);
-    WSACleanup();
+    hostName(name, 255);
+    cleanup();
     return name;
 }
 
 // The shell may hand an address to a handler that needs COM on this thread.
 void OpenThroughShell(const std::string &target) {
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    win::ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_FLAG_NO_UI;  // a failure shows nothing, as a failed launch does
@@ -38,7 +46,6 @@ void OpenThroughShell(const std::string &target) {
     info.lpFile = target.c_str();
     info.nShow = SW_SHOWMAXIMIZED;
     ShellExecuteExA(&info);
-    if (SUCCEEDED(com)) CoUninitialize();
 }
 
 // The browser's program when one is known, otherwise the shell's handler.

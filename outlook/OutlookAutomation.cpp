@@ -38,19 +38,19 @@ void WriteOut(const std::string &text) {
 // takes its dispatch interface.
 HRESULT ConnectToProgram(ComPtr<IDispatch> *application) {
     CLSID classId = CLSID_NULL;
-    HRESULT result = CLSIDFromProgID(kProgId, &classId);
+    HRESULT result = win::ComClassFromProgId(kProgId, &classId);
     if (FAILED(result)) return result;
     IUnknown *raw = nullptr;
-    result = CoCreateInstance(classId, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void **>(&raw));
+    result = win::ComCreateInstance(classId, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void **>(&raw));
     // Systems without remote activation reject the full set of server kinds.
     if (result == E_INVALIDARG) {
-        result = CoCreateInstance(classId, nullptr,
-                                  CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_INPROC_SERVER,
-                                  IID_IUnknown, reinterpret_cast<void **>(&raw));
+        result = win::ComCreateInstance(classId,
+                                        CLSCTX_LOCAL_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_INPROC_SERVER,
+                                        IID_IUnknown, reinterpret_cast<void **>(&raw));
     }
     if (FAILED(result)) return result;
     ComPtr<IUnknown> instance(raw);
-    result = OleRun(instance.Get());
+    result = win::ComRun(instance.Get());
     if (FAILED(result)) return result;
     return win::QueryInto(instance.Get(), IID_IDispatch, application);
 }
@@ -95,12 +95,12 @@ void CloseOutlook() {
     CLSID classId = CLSID_NULL;
     // Not examined: without a registration no instance is found, and the
     // connection below reports why.
-    CLSIDFromProgID(kProgId, &classId);
+    win::ComClassFromProgId(kProgId, &classId);
 
     ComPtr<IDispatch> running;
     {
         IUnknown *raw = nullptr;
-        if (SUCCEEDED(GetActiveObject(classId, nullptr, &raw))) {
+        if (SUCCEEDED(win::ComGetActiveObject(classId, &raw))) {
             ComPtr<IUnknown> active(raw);
             win::QueryInto(active.Get(), IID_IDispatch, &running);
         }
@@ -132,7 +132,7 @@ void StartOutlook() {
     {
         win::ScopedVariant name;
         name.Get()->vt = VT_BSTR;
-        name.Get()->bstrVal = SysAllocString(L"MAPI");
+        name.Get()->bstrVal = win::ComAllocString(L"MAPI");
         if (name.Value().bstrVal == nullptr) {
             WriteOut(AutomationErrorLine(kGetNamespace.name, static_cast<unsigned long>(E_OUTOFMEMORY)));
             return;

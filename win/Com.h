@@ -1,6 +1,12 @@
 // Owners for the object library: an interface pointer, the library's
 // initialisation on the calling thread, and a variant. Each gives back what it
 // holds exactly once.
+//
+// The library's functions are reached through the calls below, which load it
+// from the system folder on first use: only the mail program's automation and
+// the shell's browser launch need it, and imported, it would be mapped at
+// start-up with all it imports (some 1.5 MiB resident for the whole day).
+// Where it cannot be loaded, each call fails with the loader's error.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +17,17 @@
 #include "win/Handles.h"
 
 namespace win {
+
+HRESULT ComInitialize(DWORD flags);
+void ComUninitialize();
+HRESULT ComClassFromProgId(const wchar_t *progId, CLSID *classId);
+HRESULT ComCreateInstance(REFCLSID classId, DWORD context, REFIID iid, void **object);
+HRESULT ComRun(IUnknown *object);
+HRESULT ComGetActiveObject(REFCLSID classId, IUnknown **object);
+BSTR ComAllocString(const wchar_t *text);  // null when out of memory or unloadable
+void ComFreeString(BSTR text);
+void ComVariantInit(VARIANT *value);
+void ComVariantClear(VARIANT *value);
 
 template <class Interface>
 struct ComTraits {
@@ -33,14 +50,14 @@ HRESULT QueryInto(IUnknown *object, REFIID iid, ComPtr<Interface> *out) {
 }
 
 // The library initialised for a single-threaded apartment on this thread for
-// the owner's lifetime. Only an initialisation that succeeded (S_OK, or
+// the owner's lifetime (with the caller's further flags). Only an initialisation that succeeded (S_OK, or
 // S_FALSE when the thread already had one of the same kind) is undone: a
 // thread that lives in another kind of apartment keeps it untouched.
 class ComApartment {
 public:
-    ComApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    explicit ComApartment(DWORD flags = COINIT_APARTMENTTHREADED) : result_(ComInitialize(flags)) {}
     ~ComApartment() {
-        if (SUCCEEDED(result_)) CoUninitialize();
+        if (SUCCEEDED(result_)) ComUninitialize();
     }
     ComApartment(const ComApartment &) = delete;
     ComApartment &operator=(const ComApartment &) = delete;
@@ -53,8 +70,8 @@ private:
 // A variant cleared (its string freed, its object released) on destruction.
 class ScopedVariant {
 public:
-    ScopedVariant() { VariantInit(&value_); }
-    ~ScopedVariant() { VariantClear(&value_); }
+    ScopedVariant() { ComVariantInit(&value_); }
+    ~ScopedVariant() { ComVariantClear(&value_); }
     ScopedVariant(const ScopedVariant &) = delete;
     ScopedVariant &operator=(const ScopedVariant &) = delete;
     VARIANT *Get() { return &value_; }
@@ -70,9 +87,9 @@ class ScopedExcepInfo {
 public:
     ScopedExcepInfo() : info_() {}
     ~ScopedExcepInfo() {
-        SysFreeString(info_.bstrSource);
-        SysFreeString(info_.bstrDescription);
-        SysFreeString(info_.bstrHelpFile);
+        ComFreeString(info_.bstrSource);
+        ComFreeString(info_.bstrDescription);
+        ComFreeString(info_.bstrHelpFile);
     }
     ScopedExcepInfo(const ScopedExcepInfo &) = delete;
     ScopedExcepInfo &operator=(const ScopedExcepInfo &) = delete;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace win {
@@ -78,6 +79,20 @@ struct FindHandleTraits {
     static void Close(Handle h) { FindClose(h); }
 };
 
+struct LibraryTraits {
+    using Handle = HMODULE;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { FreeLibrary(h); }
+};
+
+struct StdioFileTraits {
+    using Handle = std::FILE *;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { std::fclose(h); }
+};
+
 using ScopedHandle = UniqueHandle<KernelHandleTraits>;
 using ScopedFindHandle = UniqueHandle<FindHandleTraits>;
 using ScopedMenu = UniqueHandle<MenuTraits>;
@@ -85,6 +100,8 @@ using ScopedFont = UniqueHandle<GdiTraits<HFONT>>;
 using ScopedPen = UniqueHandle<GdiTraits<HPEN>>;
 using ScopedBrush = UniqueHandle<GdiTraits<HBRUSH>>;
 using ScopedServiceHandle = UniqueHandle<ServiceHandleTraits>;
+using ScopedLibrary = UniqueHandle<LibraryTraits>;
+using ScopedStdioFile = UniqueHandle<StdioFileTraits>;
 
 // A device context from GetDC/GetWindowDC, released on destruction.
 class ScopedWindowDC {

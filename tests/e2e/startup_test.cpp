@@ -5,9 +5,12 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include "tests/harness/Harness.h"
 
+#include <cctype>
+#include <set>
 #include <string>
 
 using namespace harness;
@@ -53,6 +56,22 @@ RECT WorkArea() {
 
 int Width(const RECT &r) { return r.right - r.left; }
 
+// The lower-case names of the libraries a process has loaded.
+std::set<std::string> LoadedLibraries(DWORD process) {
+    std::set<std::string> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process);
+    if (snapshot == INVALID_HANDLE_VALUE) return names;
+    MODULEENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
+        std::string name = entry.szModule;
+        for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names.insert(name);
+    }
+    CloseHandle(snapshot);
+    return names;
+}
+
 }  // namespace
 
 TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
@@ -94,6 +113,14 @@ TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
     EXPECT_GE(held, 4700u);
     EXPECT_LE(held, 6500u);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 5000));
+
+    // Start-up is over and the watchdog has made its first pass: the
+    // libraries that only rare commands need stay out of memory till then.
+    // (Wine's input-method library loads ole32 by itself once the tray's
+    // windows are in use, so that one is not a sign of ours.)
+    const std::set<std::string> loaded = LoadedLibraries(t.process.Id());
+    ASSERT_EQ(loaded.count("user32.dll"), 1u) << "no module list of the tray";
+    for (const char *rare : {"oleaut32.dll", "ws2_32.dll"}) EXPECT_EQ(loaded.count(rare), 0u) << rare;
 }
 
 TEST(StartupTest, ClickOnThePopupHidesItAtOnce) {
