@@ -480,8 +480,11 @@ TEST(AlertDisplayLoopTest, PopupsWaitInOrderWhileTheUserMustNotBeDisturbed) {
 
     // The next alert taken is a look too: what waited shows first.
     popup.state = 1;  // not present: a locked session
+    asked = popup.StateAsked();
     Dispatch(channel, "INFO:four");
     ASSERT_TRUE(popup.WaitUntil(3, 4));
+    // Held only once the state was asked; accepted before that, it would show.
+    ASSERT_TRUE(popup.WaitUntilAsked(asked));
     popup.state = 5;
     Dispatch(channel, "INFO:five");
     ASSERT_TRUE(popup.WaitUntil(4, 5));
