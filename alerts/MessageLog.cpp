@@ -4,6 +4,7 @@
 
 #include "alerts/MessageHistory.h"
 #include "win/Handles.h"
+#include "win/SystemLibrary.h"
 
 namespace {
 
@@ -21,10 +22,7 @@ FolderPathQuery FindFolderPathQuery() {
             reinterpret_cast<void *>(GetProcAddress(shell, "SHGetFolderPathA")));
         if (query != nullptr) return query;
     }
-    char system[MAX_PATH] = {};
-    UINT length = GetSystemDirectoryA(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    HMODULE library = LoadLibraryA((std::string(system) + "\\shfolder.dll").c_str());
+    HMODULE library = win::LoadSystemLibrary("shfolder.dll");
     if (library == nullptr) return nullptr;  // kept loaded for the process's life otherwise
     return reinterpret_cast<FolderPathQuery>(
         reinterpret_cast<void *>(GetProcAddress(library, "SHGetFolderPathA")));

@@ -1,18 +1,18 @@
 #include "win/Dpi.h"
 
+#include "win/SystemLibrary.h"
+
 namespace win {
 
 namespace {
 
 // GetDpiForMonitor of shcore.dll, which older systems lack: looked up once.
 using GetDpiForMonitorProc = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
-constexpr int kEffectiveDpi = 0;               // MDT_EFFECTIVE_DPI
-constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
 
 GetDpiForMonitorProc MonitorDpiFunction() {
     static const GetDpiForMonitorProc function = [] {
-        // From the system's folder only: never a planted copy beside the program.
-        HMODULE shcore = LoadLibraryExA("shcore.dll", nullptr, kSearchSystem32);  // kept for the process
+        HMODULE shcore = LoadSystemLibrary("shcore.dll");  // kept for the process
         return shcore == nullptr ? nullptr
                                  : reinterpret_cast<GetDpiForMonitorProc>(reinterpret_cast<void (*)()>(
                                        GetProcAddress(shcore, "GetDpiForMonitor")));
