@@ -24,19 +24,33 @@ bv_build() {
     { tail -n 60 "$dir/build.log"; echo "build of $arch failed (log: $dir/build.log)" >&2; return 1; }
 }
 
-# The program is 32-bit. Some kernels run no 32-bit code at all (their
-# IA-32 emulation is switched off); there the tests run the 64-bit build of
-# the same sources under the 64-bit Wine loader.
+# The program is 32-bit, and where the kernel runs 32-bit code it is the
+# program that runs, in a 32-bit prefix. Some kernels run no 32-bit code at
+# all (their IA-32 emulation is switched off); there the tests run the 64-bit
+# build of the same sources under the 64-bit Wine loader.
 bv_choose_arch() {
   if /usr/lib/wine/wine --version >/dev/null 2>&1; then
-    BV_ARCH=i686
+    bv_use_arch i686
+    echo "running the 32-bit program: this kernel runs 32-bit code" >&2
+  else
+    bv_use_arch x86_64
+    echo "running the 64-bit build: this kernel runs no 32-bit code" >&2
+  fi
+}
+
+# Sets the loader, the server and a prefix of the kind that $1 needs. With
+# wine64 installed even the 32-bit loader makes a 64-bit prefix unless
+# WINEARCH says otherwise, and the 32-bit server refuses such a prefix.
+bv_use_arch() {
+  BV_ARCH=$1
+  if [ "$BV_ARCH" = i686 ]; then
     BV_WINE_LOADER=/usr/lib/wine/wine
     BV_WINESERVER=/usr/lib/wine/wineserver32
+    export WINEARCH=win32
   else
-    BV_ARCH=x86_64
     BV_WINE_LOADER=/usr/lib/wine/wine64
     BV_WINESERVER=/usr/lib/wine/wineserver64
-    echo "note: this kernel runs no 32-bit code; running the 64-bit build under Wine" >&2
+    export WINEARCH=win64
   fi
   [ -x "$BV_WINESERVER" ] || BV_WINESERVER=/usr/lib/wine/wineserver
   export BV_ARCH BV_WINE_LOADER BV_WINESERVER
@@ -91,7 +105,14 @@ bv_display() {
 }
 
 # The prefix is made once; wineserver -p keeps one server for the whole run.
+# A prefix of the other kind (left by another machine or an older run) is
+# made again: its server would refuse it, or run the wrong program.
 bv_prefix() {
+  if [ -f "$WINEPREFIX/system.reg" ] && ! grep -qx "#arch=$WINEARCH" "$WINEPREFIX/system.reg"; then
+    echo "the prefix $WINEPREFIX is not $WINEARCH: making it again" >&2
+    "$BV_WINESERVER" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+  fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$BV_WINE_LOADER" wineboot -i >/dev/null 2>&1 || true
     "$BV_WINESERVER" -w

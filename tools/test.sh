@@ -3,9 +3,15 @@
 # fuzzes each fuzz target for a few seconds (BV_FUZZ_SECONDS, 0 skips) and
 # runs every test under Wine on a virtual display.
 #
+# Where the kernel runs 32-bit code, every test runs the 32-bit program in a
+# 32-bit prefix, and then the 64-bit build's unit tests run in a 64-bit
+# prefix of their own, so that the route of machines without 32-bit support
+# stays green (BV_ONLY_RUNNABLE=1 skips them). Elsewhere every test runs the
+# 64-bit build.
+#
 # Most of the tests' time is spent waiting on the program under test, so the
-# work they do not need (the build that cannot run here, the fuzzing) runs
-# beside them at the lowest priority; the command fails when either fails.
+# work they do not need yet (the other build, the fuzzing) runs beside them
+# at the lowest priority; the command fails when any of it fails.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 fuzz_seconds=${BV_FUZZ_SECONDS:-3}
@@ -13,26 +19,49 @@ fuzz_seconds=${BV_FUZZ_SECONDS:-3}
 bv_setup
 bv_choose_arch
 bv_build "$BV_ARCH"
+main_arch=$BV_ARCH
+other_arch=i686
+[ "$main_arch" = i686 ] && other_arch=x86_64
 
-beside_log="$BV_BUILD/beside-tests.log"
+other_log="$BV_BUILD/other-build.log"
+other_pid=
+if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
+  (renice -n 19 "$BASHPID" >/dev/null && bv_build "$other_arch") >"$other_log" 2>&1 &
+  other_pid=$!
+fi
+fuzz_log="$BV_BUILD/fuzz-beside-tests.log"
 (
   renice -n 19 "$BASHPID" >/dev/null
-  if [ "$BV_ARCH" != i686 ] && [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then bv_build i686; fi
   if [ "$fuzz_seconds" != 0 ]; then bash "$BV_ROOT/tools/fuzz.sh" "$fuzz_seconds"; fi
-) >"$beside_log" 2>&1 &
-beside_pid=$!
+) >"$fuzz_log" 2>&1 &
+fuzz_pid=$!
 
-trap 'kill "$beside_pid" 2>/dev/null || true; bv_cleanup' EXIT
+trap 'kill $other_pid "$fuzz_pid" 2>/dev/null || true; bv_cleanup' EXIT
 bv_display
 bv_prefix
-cd "$BV_BUILD/$BV_ARCH"
 tests_status=0
-ctest --output-on-failure "$@" || tests_status=$?
+(cd "$BV_BUILD/$main_arch" && ctest --output-on-failure "$@") || tests_status=$?
 
-beside_status=0
-wait "$beside_pid" || beside_status=$?
-cat "$beside_log"
-if [ "$beside_status" != 0 ]; then
-  echo "the build or the fuzzing beside the tests failed (log: $beside_log)" >&2
+other_status=0
+if [ -n "$other_pid" ]; then
+  wait "$other_pid" || other_status=$?
+  cat "$other_log"
+  if [ "$other_status" != 0 ]; then
+    echo "the $other_arch build beside the tests failed (log: $other_log)" >&2
+  elif [ "$other_arch" = x86_64 ]; then
+    # The 64-bit route: its unit tests under its own loader, prefix and server.
+    "$BV_WINESERVER" -k >/dev/null 2>&1 || true
+    bv_use_arch x86_64
+    echo "running the 64-bit build's unit tests too: the route of kernels without 32-bit code" >&2
+    bv_prefix
+    (cd "$BV_BUILD/x86_64" && ctest --output-on-failure -R '^unit$') || other_status=$?
+  fi
 fi
-[ "$tests_status" = 0 ] && [ "$beside_status" = 0 ]
+
+fuzz_status=0
+wait "$fuzz_pid" || fuzz_status=$?
+cat "$fuzz_log"
+if [ "$fuzz_status" != 0 ]; then
+  echo "the fuzzing beside the tests failed (log: $fuzz_log)" >&2
+fi
+[ "$tests_status" = 0 ] && [ "$other_status" = 0 ] && [ "$fuzz_status" = 0 ]
