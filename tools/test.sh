@@ -4,14 +4,14 @@
 # runs every test under Wine on a virtual display.
 #
 # Where the kernel runs 32-bit code, every test runs the 32-bit program in a
-# 32-bit prefix, and then the 64-bit build's unit tests run in a 64-bit
-# prefix of their own, so that the route of machines without 32-bit support
-# stays green (BV_ONLY_RUNNABLE=1 skips them). Elsewhere every test runs the
-# 64-bit build.
+# 32-bit prefix, and the 64-bit build's unit tests run too, in a 64-bit
+# prefix on a display of their own, so that the route of machines without
+# 32-bit support stays green (BV_ONLY_RUNNABLE=1 skips them). Elsewhere every
+# test runs the 64-bit build.
 #
 # Most of the tests' time is spent waiting on the program under test, so the
-# work they do not need yet (the other build, the fuzzing) runs beside them
-# at the lowest priority; the command fails when any of it fails.
+# rest (the other build and its unit tests, the fuzzing) runs beside them at
+# the lowest priority; the command fails when any of it fails.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 fuzz_seconds=${BV_FUZZ_SECONDS:-3}
@@ -23,10 +23,24 @@ main_arch=$BV_ARCH
 other_arch=i686
 [ "$main_arch" = i686 ] && other_arch=x86_64
 
-other_log="$BV_BUILD/other-build.log"
+other_log="$BV_BUILD/other-arch.log"
 other_pid=
 if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
-  (renice -n 19 "$BASHPID" >/dev/null && bv_build "$other_arch") >"$other_log" 2>&1 &
+  (
+    renice -n 19 "$BASHPID" >/dev/null
+    bv_build "$other_arch"
+    if [ "$other_arch" = x86_64 ]; then
+      # The 64-bit route's unit tests, beside the 32-bit tests: a display,
+      # a prefix and a server of their own, so that nothing they show or
+      # register meets the 32-bit tests.
+      bv_use_arch x86_64
+      trap bv_cleanup EXIT
+      BV_FORCE_XVFB=1 bv_display
+      bv_prefix
+      echo "the 64-bit build's unit tests, for the route of kernels without 32-bit code:"
+      cd "$BV_BUILD/x86_64" && ctest --output-on-failure -R '^unit$'
+    fi
+  ) >"$other_log" 2>&1 &
   other_pid=$!
 fi
 fuzz_log="$BV_BUILD/fuzz-beside-tests.log"
@@ -47,14 +61,7 @@ if [ -n "$other_pid" ]; then
   wait "$other_pid" || other_status=$?
   cat "$other_log"
   if [ "$other_status" != 0 ]; then
-    echo "the $other_arch build beside the tests failed (log: $other_log)" >&2
-  elif [ "$other_arch" = x86_64 ]; then
-    # The 64-bit route: its unit tests under its own loader, prefix and server.
-    "$BV_WINESERVER" -k >/dev/null 2>&1 || true
-    bv_use_arch x86_64
-    echo "running the 64-bit build's unit tests too: the route of kernels without 32-bit code" >&2
-    bv_prefix
-    (cd "$BV_BUILD/x86_64" && ctest --output-on-failure -R '^unit$') || other_status=$?
+    echo "the $other_arch build or its unit tests beside the tests failed (log: $other_log)" >&2
   fi
 fi
 

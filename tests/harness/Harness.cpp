@@ -182,7 +182,9 @@ bool Process::WaitForExit(DWORD timeoutMs, DWORD *exitCode) const {
 void Process::Terminate() {
     if (process_ == nullptr) return;
     TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 5000);
+    // Under load Wine may take seconds to end a process; the next test must
+    // not meet it still holding the tray's single-copy lock.
+    WaitForSingleObject(process_, 30000);
     CloseHandle(process_);
     process_ = nullptr;
     id_ = 0;
@@ -225,7 +227,7 @@ bool KillProcesses(const std::string &exeName) {
         HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
         if (process == nullptr) continue;
         killed = TerminateProcess(process, 1) != FALSE || killed;
-        WaitForSingleObject(process, 10000);
+        WaitForSingleObject(process, 30000);
         CloseHandle(process);
     }
     return killed;
