@@ -62,6 +62,13 @@ void CAlertChannel::Append(const std::string &text) {
     SetEvent(alertQueued_.Get());
 }
 
+void CAlertChannel::QueueNotice(const std::string &text) {
+    if (text.empty()) return;
+    ScopedLock hold(&alertQueueLock);
+    alertQueue.push_back({text, 0});
+    SetEvent(alertQueued_.Get());
+}
+
 int CAlertChannel::Dispatch(char *data, std::uint32_t length) {
     if (length == 0) return 1;
     ScopedLock hold(&alertQueueLock);

@@ -72,6 +72,10 @@ public:
     // Signalled once after each ask; the display loop's wait resets it.
     HANDLE LookAtHeldEvent() const { return lookAtHeld_.Get(); }
 
+    // Queues a popup of the program's own (the start-up notice): not an
+    // engine's message, so neither recorded nor the last alert. Any thread.
+    void QueueNotice(const std::string &text);
+
     // One message of the pipe: length bytes, followed by a byte 0. Always 1.
     int Dispatch(char *data, std::uint32_t length);
     // The "446" warning's box was closed: the next "446" shows one again.

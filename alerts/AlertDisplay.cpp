@@ -1,6 +1,6 @@
 #include "alerts/AlertDisplay.h"
 
-#include <deque>
+#include <utility>
 
 #include "alerts/AlertChannel.h"
 #include "alerts/QuietTime.h"
@@ -16,8 +16,8 @@ bool WaitUnlessStopped(HANDLE stop, HANDLE event) {
 }  // namespace
 
 void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE stop) {
-    // Taken but not yet shown, oldest first: the user must not be disturbed.
-    std::deque<QueuedAlert> held;
+    // Taken but not yet shown: the user must not be disturbed.
+    HeldPopups held;
     for (;;) {
         HANDLE waits[] = {stop, channel.AlertQueuedEvent(), channel.LookAtHeldEvent()};
         const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
@@ -25,19 +25,22 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
             QueuedAlert alert = channel.TakeAlert();
             if (alert.text.empty()) continue;
             host.RememberAlert(channel.GetLastAlert());
-            held.push_back(std::move(alert));
+            held.Hold({std::move(alert.text), alert.recordId});
         } else if (woke != WAIT_OBJECT_0 + 2) {
             return;  // the stop, or a failed wait
         }
-        // Turned off, popups are dropped; the history keeps the messages.
-        if (!host.AlertsEnabled()) {
-            held.clear();
-            continue;
-        }
-        while (!held.empty() && AcceptsPopups(host.NotificationState())) {
-            host.ShowAlert(held.front().text);
-            host.MarkSeen(held.front().recordId);
-            held.pop_front();
+        // Asked before each popup: the user may turn them off while one
+        // shows, and then none of the held ones may follow. Turned off, they
+        // are dropped; the history keeps the messages.
+        while (!held.Empty()) {
+            if (!host.AlertsEnabled()) {
+                held.Clear();
+                break;
+            }
+            if (!AcceptsPopups(host.NotificationState())) break;
+            const HeldPopup popup = held.TakeNext();
+            host.ShowAlert(popup.text);
+            if (popup.recordId != 0) host.MarkSeen(popup.recordId);
             if (!WaitUnlessStopped(stop, host.CycleOverEvent())) return;
         }
     }

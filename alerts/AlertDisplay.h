@@ -2,7 +2,8 @@
 // each in the popup until the popup's cycle is over. It blocks while there is
 // nothing to do: on the queue until a text is queued, then on the popup until
 // its cycle ends. While the system says the user must not be disturbed, the
-// popups are held back in order and shown once it allows them again: it is
+// popups are held back in order and shown once it allows them again (the
+// newest few, after one that tells how many more wait in the history): it is
 // asked when the next alert is taken and whenever the channel is told to look
 // at the held ones.
 #pragma once
@@ -33,7 +34,8 @@ public:
 };
 
 // Runs until `stop` is signalled. Every text taken gives the host the last
-// alert received; with alerts off the text is dropped (held ones too),
-// otherwise shown, or held while popups must wait, and the next is taken only
-// when the popup's cycle is over. Empty texts are taken and show nothing.
+// alert received; with alerts off the text is dropped (held ones too, also
+// when alerts are turned off while a held one shows), otherwise shown, or
+// held while popups must wait, and the next is taken only when the popup's
+// cycle is over. Empty texts are taken and show nothing.
 void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE stop);

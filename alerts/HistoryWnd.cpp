@@ -1,11 +1,14 @@
 #include "alerts/HistoryWnd.h"
 
 #include <cstring>
+#include <utility>
 
 #include "alerts/MessageRecorder.h"
+#include "alerts/PopupLayout.h"
 #include "core/ProductState.h"
 #include "res/resource.h"
 #include "win/App.h"
+#include "win/Dpi.h"
 #include "win/Handles.h"
 
 CHistoryWnd historyWindow;
@@ -15,6 +18,11 @@ namespace {
 // Posted by the recorder when a record arrived.
 constexpr UINT kRecordsChangedMessage = WM_APP + 21;
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
+// Pixels at 96 DPI; the window scales them to its monitor's.
 constexpr int kMargin = 8;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 24;
@@ -25,14 +33,18 @@ constexpr int kMinimumHeight = 180;
 // The columns' tab stops in dialog units: after the time, after the level.
 const int kTabStops[] = {82, 122};
 
-HFONT ControlFont() { return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
-
 HWND MakeControl(HWND parent, const char *className, const char *text, DWORD style, DWORD exStyle, int id) {
-    HWND control = CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0,
-                                   0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   win::ResourceInstance(), nullptr);
-    if (control != nullptr) SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(ControlFont()), FALSE);
-    return control;
+    return CreateWindowExA(exStyle, className, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 0, 0, 0, 0,
+                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), win::ResourceInstance(),
+                           nullptr);
+}
+
+// The dialog font, which the system gives at its own DPI, at `dpi`.
+HFONT MakeControlFont(int dpi) {
+    LOGFONTA font = {};
+    if (GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font) != sizeof font) return nullptr;
+    font.lfHeight = ScaleFontHeight(font.lfHeight, win::SystemDpi(), dpi);
+    return CreateFontIndirectA(&font);
 }
 
 void Place(const win::Wnd &control, int x, int y, int width, int height) {
@@ -70,8 +82,10 @@ void CHistoryWnd::Open() {
         win::Window::RegisterWindowClass(kHistoryClassName, 0, icon, LoadCursorA(nullptr, IDC_ARROW),
                                          reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
         const std::string title = productState.productName + " - Recent Messages";
+        // The system places it, on the primary monitor unless told otherwise.
+        dpi_ = win::MonitorDpi(RECT{0, 0, 1, 1});
         if (!Create(kHistoryClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, CW_USEDEFAULT,
-                    CW_USEDEFAULT, kInitialWidth, kInitialHeight, nullptr, nullptr))
+                    CW_USEDEFAULT, Scaled(kInitialWidth), Scaled(kInitialHeight), nullptr, nullptr))
             return;
         Show(SW_SHOWNORMAL);
     } else if (IsIconic(hwnd_)) {
@@ -83,10 +97,15 @@ void CHistoryWnd::Open() {
 
 bool CHistoryWnd::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
     static const win::MessageBinding<CHistoryWnd> kMap[] = {
-        {WM_CREATE, &CHistoryWnd::OnCreate},      {WM_DESTROY, &CHistoryWnd::OnDestroy},
-        {WM_SIZE, &CHistoryWnd::OnSize},          {WM_GETMINMAXINFO, &CHistoryWnd::OnMinMaxInfo},
-        {WM_ACTIVATE, &CHistoryWnd::OnActivate},  {WM_COMMAND, &CHistoryWnd::OnCommand},
-        {WM_VKEYTOITEM, &CHistoryWnd::OnListKey}, {kRecordsChangedMessage, &CHistoryWnd::OnRecordsChanged},
+        {WM_CREATE, &CHistoryWnd::OnCreate},
+        {WM_DESTROY, &CHistoryWnd::OnDestroy},
+        {WM_SIZE, &CHistoryWnd::OnSize},
+        {WM_GETMINMAXINFO, &CHistoryWnd::OnMinMaxInfo},
+        {WM_ACTIVATE, &CHistoryWnd::OnActivate},
+        {WM_COMMAND, &CHistoryWnd::OnCommand},
+        {WM_VKEYTOITEM, &CHistoryWnd::OnListKey},
+        {kRecordsChangedMessage, &CHistoryWnd::OnRecordsChanged},
+        {WM_DPICHANGED, &CHistoryWnd::OnDpiChanged},
     };
     return win::DispatchFromMap(this, kMap, msg, wp, lp, result);
 }
@@ -100,6 +119,7 @@ LRESULT CHistoryWnd::OnCreate(WPARAM, LPARAM) {
     copy_ = win::Wnd(MakeControl(hwnd_, "BUTTON", "&Copy", BS_PUSHBUTTON, 0, kHistoryCopy));
     clear_ = win::Wnd(MakeControl(hwnd_, "BUTTON", "C&lear", BS_PUSHBUTTON, 0, kHistoryClear));
     if (list_.Handle() == nullptr || copy_.Handle() == nullptr || clear_.Handle() == nullptr) return -1;
+    UseFont();
     list_.Send(LB_SETTABSTOPS, sizeof kTabStops / sizeof kTabStops[0],
                reinterpret_cast<LPARAM>(const_cast<int *>(kTabStops)));
     lastFocus_ = list_.Handle();
@@ -120,21 +140,57 @@ LRESULT CHistoryWnd::OnDestroy(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CHistoryWnd::OnSize(WPARAM, LPARAM lp) {
-    const int width = LOWORD(lp);
-    const int height = HIWORD(lp);
-    const int buttonTop = height - kMargin - kButtonHeight;
-    Place(clear_, width - kMargin - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
-    Place(copy_, width - 2 * (kMargin + kButtonWidth), buttonTop, kButtonWidth, kButtonHeight);
-    Place(list_, kMargin, kMargin, width - 2 * kMargin, buttonTop - 2 * kMargin);
+LRESULT CHistoryWnd::OnSize(WPARAM, LPARAM) {
+    LayOut();
     return 0;
+}
+
+void CHistoryWnd::LayOut() {
+    RECT client = {};
+    GetClientRect(hwnd_, &client);
+    const int margin = Scaled(kMargin);
+    const int buttonWidth = Scaled(kButtonWidth);
+    const int buttonHeight = Scaled(kButtonHeight);
+    const int buttonTop = client.bottom - margin - buttonHeight;
+    Place(clear_, client.right - margin - buttonWidth, buttonTop, buttonWidth, buttonHeight);
+    Place(copy_, client.right - 2 * (margin + buttonWidth), buttonTop, buttonWidth, buttonHeight);
+    Place(list_, margin, margin, client.right - 2 * margin, buttonTop - 2 * margin);
 }
 
 LRESULT CHistoryWnd::OnMinMaxInfo(WPARAM, LPARAM info) {
     auto *limits = reinterpret_cast<MINMAXINFO *>(info);
-    limits->ptMinTrackSize.x = kMinimumWidth;
-    limits->ptMinTrackSize.y = kMinimumHeight;
+    limits->ptMinTrackSize.x = Scaled(kMinimumWidth);
+    limits->ptMinTrackSize.y = Scaled(kMinimumHeight);
     return 0;
+}
+
+LRESULT CHistoryWnd::OnDpiChanged(WPARAM dpi, LPARAM suggested) {
+    // Moved to a monitor of another DPI (or its DPI changed): the system
+    // suggests the rectangle that keeps the window's physical size.
+    dpi_ = HIWORD(dpi);
+    UseFont();
+    const RECT *r = reinterpret_cast<const RECT *>(suggested);
+    SetWindowPos(hwnd_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    LayOut();  // also when the size in pixels stayed the same
+    widestLine_ = 0;
+    WidenFor(lines_);
+    return 0;
+}
+
+int CHistoryWnd::Scaled(int pixels) const { return ScaleForDpi(pixels, dpi_); }
+
+void CHistoryWnd::UseFont() {
+    win::ScopedFont made(MakeControlFont(dpi_));
+    HFONT font = made ? made.Get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    for (const win::Wnd *control : {&list_, &copy_, &clear_})
+        control->Send(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    // The old one goes only once no control uses it.
+    font_ = std::move(made);
+}
+
+HFONT CHistoryWnd::ControlFont() const {
+    return font_ ? font_.Get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 LRESULT CHistoryWnd::OnActivate(WPARAM state, LPARAM) {
@@ -234,7 +290,9 @@ void CHistoryWnd::CopySelection() {
 }
 
 void CHistoryWnd::ClearAll() {
-    messageRecorder.Clear();
+    // Only what the list shows: a record that arrived since is not yet in
+    // it, and goes into it at the next refresh.
+    messageRecorder.ClearUpTo(newestShown_);
     list_.Send(LB_RESETCONTENT);
     lines_.clear();
     widestLine_ = 0;

@@ -2,6 +2,7 @@
 // each (time, level, text), with Copy (the selected lines, as text) and
 // Clear. It follows the records as they arrive; what it shows counts as
 // seen. Escape closes it; opening it again brings the open one to the front.
+// It is scaled to the DPI of its monitor, and again when that changes.
 //
 // Thread rule: everything here runs on the user-interface thread. Worker
 // threads reach it only through the message the recorder posts.
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "win/Handles.h"
 #include "win/Window.h"
 
 // Found by these from outside (tests, the harness).
@@ -43,6 +45,15 @@ private:
     LRESULT OnCommand(WPARAM, LPARAM);
     LRESULT OnListKey(WPARAM key, LPARAM);
     LRESULT OnRecordsChanged(WPARAM, LPARAM);
+    LRESULT OnDpiChanged(WPARAM dpi, LPARAM suggested);
+
+    // Places the list and the buttons in the client area.
+    void LayOut();
+    // Pixels at 96 DPI at the window's DPI.
+    int Scaled(int pixels) const;
+    // Makes the controls' font for the window's DPI and gives it to them.
+    void UseFont();
+    HFONT ControlFont() const;
 
     // Puts the records that arrived since the newest shown on top.
     void TakeNewRecords();
@@ -61,6 +72,8 @@ private:
     std::vector<std::string> lines_;  // as the list shows them, top first
     std::uint64_t newestShown_ = 0;
     int widestLine_ = 0;
+    int dpi_ = 96;
+    win::ScopedFont font_;  // the controls' font at dpi_; the system's when none could be made
 };
 
 // The one history window of the process; made before the application object,

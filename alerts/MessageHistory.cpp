@@ -102,6 +102,10 @@ std::size_t MessageHistory::UnseenCount() const {
 
 void MessageHistory::Clear() { records_.clear(); }
 
+void MessageHistory::ClearUpTo(std::uint64_t id) {
+    while (!records_.empty() && records_.front().id <= id) records_.pop_front();
+}
+
 std::vector<MessageRecord> MessageHistory::NewestFirst(std::uint64_t after) const {
     std::vector<MessageRecord> newest;
     for (auto it = records_.rbegin(); it != records_.rend() && it->id > after; ++it) newest.push_back(*it);

@@ -62,6 +62,9 @@ public:
     std::size_t UnseenCount() const;
     std::size_t Size() const { return records_.size(); }
     void Clear();
+    // Removes the records up to and including the one with that id; the
+    // ones that arrived after it stay.
+    void ClearUpTo(std::uint64_t id);
     // The records that arrived after the one with id `after` (0: all),
     // newest first.
     std::vector<MessageRecord> NewestFirst(std::uint64_t after = 0) const;

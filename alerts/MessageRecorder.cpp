@@ -63,6 +63,11 @@ void MessageRecorder::Clear() {
     history_.Clear();
 }
 
+void MessageRecorder::ClearUpTo(std::uint64_t id) {
+    ScopedLock hold(&historyLock_);
+    history_.ClearUpTo(id);
+}
+
 void MessageRecorder::SetWatcher(HWND window, UINT message) {
     ScopedLock hold(&historyLock_);
     watcher_ = window;

@@ -39,6 +39,9 @@ public:
     // seen from now on when `markSeen` is true (the window shows them).
     std::vector<MessageRecord> Take(std::uint64_t after, bool markSeen);
     void Clear();
+    // Clears what a window showed: the records up to that id, not the ones
+    // that arrived after it.
+    void ClearUpTo(std::uint64_t id);
 
     // The window told of every new record (a posted message, so a worker
     // thread never waits for a window); a null window tells no one.

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "alerts/AlertChannel.h"
+#include "alerts/QuietTime.h"
 #include "core/ProductState.h"
 #include "win/Dpi.h"
 
@@ -15,10 +17,6 @@ enum PopupTimer : UINT_PTR {
     kSlideOutTimer = 102,
 };
 constexpr UINT kStepIntervalMs = 10;
-
-// Carries a heap std::string (lParam) and the start delay (wParam); the
-// receiver owns the string.
-constexpr UINT kHandedTextMessage = WM_APP + 1;
 
 RECT ToRect(const ScreenRect &r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
@@ -41,7 +39,8 @@ void DrawTextIn(HDC dc, const std::string &text, RECT rect, HFONT font, COLORREF
     win::ScopedSelect selected(
         dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
     SetTextColor(dc, color);
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
+    // The engine's text and the branded title are text: "R&D" is not a mnemonic.
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, format | DT_NOPREFIX);
 }
 
 }  // namespace
@@ -302,9 +301,16 @@ LRESULT CMsgWnd::OnPaint(WPARAM, LPARAM) {
     return 0;
 }
 
-void ShowStartupNotice() {
+void ShowStartupNotice() { ShowStartupNotice(QuerySystemNotificationState(), productState.alertChannel); }
+
+void ShowStartupNotice(int notificationState, CAlertChannel *channel) {
     if (!productState.alertsEnabled) return;
-    alertPopup.ShowMessage(StartupNoticeText(productState.productName), 1000);
+    const std::string notice = StartupNoticeText(productState.productName);
+    if (channel != nullptr && !AcceptsPopups(notificationState)) {
+        channel->QueueNotice(notice);
+        return;
+    }
+    alertPopup.ShowMessage(notice, 1000);
     // A short pause once the notice is under way; start-up then goes on.
     if (!alertPopup.IsDone()) Sleep(20);
 }

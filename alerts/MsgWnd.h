@@ -14,6 +14,11 @@
 // Found by this name from outside (tests, the harness).
 constexpr char kPopupClassName[] = "BrimvaultPopup";
 
+// The popup's own message: ShowMessage hands a text to the window's thread
+// with it. Carries a heap std::string (lParam) and the start delay (wParam);
+// the receiver owns the string.
+constexpr UINT kHandedTextMessage = WM_APP + 1;
+
 // Thread rule: every field but `done` belongs to the thread that created the
 // window (the user-interface thread); its timers and handlers run there.
 // ShowMessage and IsDone may be called from any thread.
@@ -87,5 +92,11 @@ private:
 // The one popup of the process; made before the application object.
 extern CMsgWnd alertPopup;
 
-// The start-up notice, shown when alerts are on. Window thread.
+class CAlertChannel;
+
+// The start-up notice, shown when alerts are on; while the user must not be
+// disturbed it waits with the display loop's held popups. Window thread.
 void ShowStartupNotice();
+// The same, given the system's notification state and the channel that
+// holds popups (none: shown at once).
+void ShowStartupNotice(int notificationState, CAlertChannel *channel);

@@ -23,6 +23,8 @@ unsigned ListenerRetryPauseMs(unsigned failures) {
     return std::min(pause, kLongestPauseMs);
 }
 
+bool PipeCreationErrorIsFinal(std::uint32_t error) { return error == ERROR_CALL_NOT_IMPLEMENTED; }
+
 PipeChain::PipeChain(const PipeListenerSettings &settings)
     : name_(settings.pipeName),
       create_(settings.createPipe),
@@ -84,6 +86,8 @@ HANDLE CPipeConnection::WaitForClient() {
             // connected, also one that has already closed its end again: what
             // it wrote can still be read.
             if (error == ERROR_PIPE_CONNECTED || error == ERROR_NO_DATA) return instance.Detach();
+        } else if (PipeCreationErrorIsFinal(GetLastError())) {
+            return INVALID_HANDLE_VALUE;
         }
         if (!chain_->PauseAfter(failures)) return INVALID_HANDLE_VALUE;
     }

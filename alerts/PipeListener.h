@@ -7,7 +7,8 @@
 // The chain of instances: the first is made by Start; each instance, as soon
 // as a client has connected to it, makes its successor. Where an instance or
 // its thread cannot be made, or the wait for a client fails, the thread tries
-// again after a pause, so a waiting instance always comes back.
+// again after a pause, so a waiting instance always comes back; only where
+// the system has no pipe server at all does the chain end.
 //
 // Thread rules: the callback runs on connection threads, one delivery at a
 // time. A connection's first delivery takes its turn in the order the clients
@@ -50,6 +51,12 @@ typedef HANDLE(WINAPI *CreatePipeFunction)(LPCSTR, DWORD, DWORD, DWORD, DWORD, D
 // The pause before the next try after `failures` tries in a row (at least 1)
 // have failed: 10 ms, doubling up to one second.
 unsigned ListenerRetryPauseMs(unsigned failures);
+
+// Whether an instance that could not be made, failing with `error`, ends the
+// chain for good: the Windows 95 family has no pipe server
+// (ERROR_CALL_NOT_IMPLEMENTED), and trying again would only wake the listener
+// every second for the life of the process. Every other error is tried again.
+bool PipeCreationErrorIsFinal(std::uint32_t error);
 
 struct PipeListenerSettings {
     std::string pipeName = kAlertPipeName;

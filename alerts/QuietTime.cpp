@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace {
 
 using StateQuery = HRESULT(WINAPI *)(int *);
@@ -27,6 +29,37 @@ bool AcceptsPopups(int state) {
         default:
             return true;
     }
+}
+
+std::string PassedOverPopupsText(std::size_t count) {
+    if (count == 1) return "1 more message waits in Recent Messages.";
+    return std::to_string(count) + " more messages wait in Recent Messages.";
+}
+
+void HeldPopups::Hold(HeldPopup popup) {
+    held_.push_back(std::move(popup));
+    while (held_.size() > keep_) {
+        held_.pop_front();
+        ++passedOver_;
+    }
+}
+
+HeldPopup HeldPopups::TakeNext() {
+    HeldPopup next;
+    if (passedOver_ > 0) {
+        // No record: the messages themselves stay unseen in the history.
+        next.text = PassedOverPopupsText(passedOver_);
+        passedOver_ = 0;
+    } else if (!held_.empty()) {
+        next = std::move(held_.front());
+        held_.pop_front();
+    }
+    return next;
+}
+
+void HeldPopups::Clear() {
+    held_.clear();
+    passedOver_ = 0;
 }
 
 int QuerySystemNotificationState() {

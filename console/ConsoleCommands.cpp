@@ -15,7 +15,6 @@
 #include "res/resource.h"
 #include "win/Com.h"
 #include "win/Dialog.h"
-#include "win/Shutdown.h"
 #include "win/SystemLibrary.h"
 
 namespace {
@@ -36,17 +35,24 @@ std::string LocalHostName() {
     return name;
 }
 
+}  // namespace
+
 // The shell may hand an address to a handler that needs COM on this thread.
-void OpenThroughShell(const std::string &target) {
+void OpenThroughShell(const std::string &target, ShellExecuteFunction execute) {
     win::ComApartment com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOA info = {};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_FLAG_NO_UI;  // a failure shows nothing, as a failed launch does
+    // A failure shows nothing, as a failed launch does. The apartment ends
+    // when this returns, so the shell must have handed the target over by
+    // then, also to a handler it starts asynchronously.
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
     info.lpVerb = "open";
     info.lpFile = target.c_str();
     info.nShow = SW_SHOWMAXIMIZED;
-    ShellExecuteExA(&info);
+    execute(&info);
 }
+
+namespace {
 
 // The browser's program when one is known, otherwise the shell's handler.
 void OpenInBrowser(const std::string &target, bool ownFile) {
@@ -79,7 +85,7 @@ public:
         }
     }
     void StartEngine() override { ::StartEngine(); }
-    bool Wait(unsigned milliseconds) override { return win::SleepUnlessShutdown(milliseconds); }
+    void Wait(unsigned milliseconds) override { Sleep(milliseconds); }
     ConsoleSettings ReadConsoleSettings() override {
         ReadConfiguration();
         return {productState.consoleProtocol, productState.consolePort, productState.httpsPort};

@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <string>
+
 // Opens the web console in the browser; when the engine does not run, asks
 // first in a box owned by `owner` (the main frame).
 void OpenWebConsole(HWND owner);
@@ -14,3 +18,10 @@ void OpenHelp();
 
 // Shows the About box modally, owned by the application's main window.
 void ShowAboutBox();
+
+// ShellExecuteExA's shape, so that a test can stand in for the shell.
+typedef BOOL(WINAPI *ShellExecuteFunction)(SHELLEXECUTEINFOA *);
+
+// Opens the target with the shell's handler for it, maximized; a failure
+// shows nothing. Returns once the handler has been handed the target.
+void OpenThroughShell(const std::string &target, ShellExecuteFunction execute = ShellExecuteExA);

@@ -7,7 +7,7 @@ void RunWebConsoleLauncher(WebConsoleHost &host, const std::string &productName)
         switch (host.AskToStartEngine(EngineNotRunningQuestion(productName))) {
             case StartAnswer::Yes:
                 host.StartEngine();
-                if (!host.Wait(kEngineStartPauseMs)) return;
+                host.Wait(kEngineStartPauseMs);
                 break;
             case StartAnswer::No:
                 break;

@@ -23,8 +23,9 @@ public:
     virtual StartAnswer AskToStartEngine(const std::string &question) = 0;
     // Reports its own failures.
     virtual void StartEngine() = 0;
-    // False when the program began to end meanwhile.
-    virtual bool Wait(unsigned milliseconds) = 0;
+    // Blocks the calling thread, the user-interface thread, for the time:
+    // nothing can end the program meanwhile.
+    virtual void Wait(unsigned milliseconds) = 0;
     // Reads the configuration again and returns the console's settings.
     virtual ConsoleSettings ReadConsoleSettings() = 0;
     // The machine's host name; empty when it cannot be had.

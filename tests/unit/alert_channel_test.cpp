@@ -510,4 +510,66 @@ TEST(AlertDisplayLoopTest, PopupsWaitInOrderWhileTheUserMustNotBeDisturbed) {
     EXPECT_EQ(dispatchHost.recorded[5], "INFO:six");
 }
 
+// Held popups are asked about the switch one by one: turned off while the
+// first of them shows, the others never show.
+TEST(AlertDisplayLoopTest, HeldPopupsTurnedOffDuringOneAreDropped) {
+    RecordingHost dispatchHost;
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    DisplayLoop loop(channel, popup);
+    popup.state = 1;  // a locked session
+    for (const char *text : {"ERROR:one", "WARNING:two", "INFO:three"}) Dispatch(channel, text);
+    ASSERT_TRUE(popup.WaitUntil(0, 3));
+
+    popup.state = 5;
+    channel.LookAtHeldAlerts();
+    ASSERT_TRUE(popup.WaitUntil(1, 3));
+    const int toldOff = popup.ToldOff();
+    popup.enabled = false;
+    popup.EndCycle();
+    ASSERT_TRUE(popup.WaitUntilToldOff(toldOff));
+    EXPECT_FALSE(popup.WaitUntil(2, 0, 300));
+    EXPECT_EQ(popup.Shown(), Texts{"ERROR:one"});
+
+    // Nothing of them comes back once popups are on again.
+    popup.enabled = true;
+    Dispatch(channel, "INFO:four");
+    ASSERT_TRUE(popup.WaitUntil(2, 4));
+    EXPECT_EQ(popup.Shown(), (Texts{"ERROR:one", "INFO:four"}));
+}
+
+// A long quiet time ends in a few popups, not in one for every message held:
+// the newest few, after one that sends the user to the history, which has
+// them all.
+TEST(AlertDisplayLoopTest, ALongHoldShowsTheNewestFewAndTellsHowManyMoreWait) {
+    RecordingHost dispatchHost;
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    DisplayLoop loop(channel, popup);
+    popup.state = 1;
+    for (int i = 1; i <= 8; ++i) Dispatch(channel, "INFO:m" + std::to_string(i));
+    ASSERT_TRUE(popup.WaitUntil(0, 8));
+
+    popup.state = 5;
+    channel.LookAtHeldAlerts();
+    for (size_t shown = 1; shown <= 4; ++shown) {
+        ASSERT_TRUE(popup.WaitUntil(shown, 8));
+        popup.EndCycle();
+    }
+    EXPECT_FALSE(popup.WaitUntil(5, 0, 300));
+    EXPECT_EQ(popup.Shown(),
+              (Texts{"5 more messages wait in Recent Messages.", "INFO:m6", "INFO:m7", "INFO:m8"}));
+    EXPECT_EQ(popup.Seen(), (std::vector<std::uint64_t>{106, 107, 108})) << "the others stay new";
+    EXPECT_EQ(dispatchHost.recorded.size(), 8u);
+
+    // Outside quiet times every alert shows, however many wait in the queue.
+    for (int i = 9; i <= 13; ++i) Dispatch(channel, "INFO:m" + std::to_string(i));
+    for (size_t shown = 5; shown <= 9; ++shown) {
+        ASSERT_TRUE(popup.WaitUntil(shown, 9));
+        popup.EndCycle();
+    }
+    EXPECT_EQ(popup.Shown().back(), "INFO:m13");
+    EXPECT_EQ(popup.Shown().size(), 9u);
+}
+
 }  // namespace

@@ -133,7 +133,6 @@ class FakeConsoleHost : public WebConsoleHost {
 public:
     bool running = false;
     StartAnswer answer = StartAnswer::No;
-    bool waitCompletes = true;
     ConsoleSettings settings{"http", "6060", "6061"};
     std::string hostName = "BuildHost";
     std::vector<std::string> calls;
@@ -147,10 +146,7 @@ public:
         return answer;
     }
     void StartEngine() override { calls.push_back("start"); }
-    bool Wait(unsigned milliseconds) override {
-        calls.push_back("wait " + std::to_string(milliseconds));
-        return waitCompletes;
-    }
+    void Wait(unsigned milliseconds) override { calls.push_back("wait " + std::to_string(milliseconds)); }
     ConsoleSettings ReadConsoleSettings() override {
         calls.push_back("read settings");
         return settings;
@@ -168,37 +164,27 @@ TEST(WebConsoleLauncherTest, AsksOnlyForAStoppedEngineAndReadsTheSettingsAfterTh
         const char *name;
         bool running;
         StartAnswer answer;
-        bool waitCompletes;
         std::vector<std::string> calls;
     } cases[] = {
         {"running: no question",
          true,
          StartAnswer::Cancel,
-         true,
          {"running?", "read settings", "host name", "open http://buildhost:6060"}},
         {"Yes: start, then the pause, then fresh settings",
          false,
          StartAnswer::Yes,
-         true,
          {"running?", ask, "start", "wait 2000", "read settings", "host name", "open http://buildhost:6060"}},
         {"No: the console anyway, nothing started",
          false,
          StartAnswer::No,
-         true,
          {"running?", ask, "read settings", "host name", "open http://buildhost:6060"}},
-        {"Cancel: nothing more", false, StartAnswer::Cancel, true, {"running?", ask}},
-        {"the program ends during the pause",
-         false,
-         StartAnswer::Yes,
-         false,
-         {"running?", ask, "start", "wait 2000"}},
+        {"Cancel: nothing more", false, StartAnswer::Cancel, {"running?", ask}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         FakeConsoleHost host;
         host.running = c.running;
         host.answer = c.answer;
-        host.waitCompletes = c.waitCompletes;
         RunWebConsoleLauncher(host, "Acme");
         EXPECT_EQ(host.calls, c.calls);
     }

@@ -9,6 +9,7 @@
 #include "alerts/HistoryWnd.h"
 #include "alerts/MessageRecorder.h"
 #include "tests/unit/TestWindows.h"
+#include "win/Dpi.h"
 
 namespace {
 
@@ -158,4 +159,89 @@ TEST_F(HistoryWindowTest, EscapeClosesAndTabMovesAsInADialog) {
     // Records arriving now go to no window, and count as new.
     messageRecorder.Record("WARNING:while closed");
     EXPECT_EQ(messageRecorder.UnseenCount(), 1u);
+}
+
+// Clear takes what the list shows: a record that arrived since its last
+// refresh is not in it yet, so it stays and shows at the next.
+TEST_F(HistoryWindowTest, ClearLeavesARecordTheListHasNotShownYet) {
+    messageRecorder.Record("ERROR:shown");
+    historyWindow.Open();
+    ASSERT_EQ(ListLines().size(), 1u);
+    messageRecorder.Record("WARNING:not yet shown");  // its notice waits in the queue
+    Click(kHistoryClear);
+    EXPECT_TRUE(ListLines().empty());
+    const std::vector<MessageRecord> left = messageRecorder.Take(0, false);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].text, "not yet shown");
+    ASSERT_TRUE(PumpUntil([] { return ListLines().size() == 1; }, 3000));
+    EXPECT_EQ(UntimedLines(), std::vector<std::string>{"WARNING\tnot yet shown"});
+}
+
+// Moved to a monitor of twice the DPI, the window takes the rectangle the
+// system suggests and its margins, buttons, least size and font grow with it;
+// back, they are as before.
+TEST_F(HistoryWindowTest, ScalesToTheDpiOfItsMonitor) {
+    historyWindow.Open();
+    const HWND window = historyWindow.Handle();
+    auto place = [window](int id) {
+        RECT r = {};
+        GetWindowRect(Control(id), &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&r), 2);
+        return r;
+    };
+    auto fontHeight = [] {
+        LOGFONTA font = {};
+        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(Control(kHistoryCopy), WM_GETFONT, 0, 0)),
+                   sizeof font, &font);
+        return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+    };
+    auto leastSize = [window] {
+        MINMAXINFO limits = {};
+        SendMessageA(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+        return limits.ptMinTrackSize;
+    };
+    ASSERT_EQ(win::SystemDpi(), 96) << "the test prefix runs at 96 DPI";
+    const LONG baseFont = fontHeight();
+    ASSERT_GT(baseFont, 0);
+
+    struct Case {
+        int dpi;
+        RECT suggested;
+        int margin, buttonWidth, buttonHeight;
+        LONG leastWidth, leastHeight;
+        LONG font;
+    } cases[] = {
+        {192, {40, 30, 40 + 900, 30 + 600}, 16, 160, 48, 640, 360, 2 * baseFont},
+        {96, {50, 40, 50 + 450, 40 + 300}, 8, 80, 24, 320, 180, baseFont},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dpi);
+        SendMessageA(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(c.dpi, c.dpi),
+                     reinterpret_cast<LPARAM>(&c.suggested));
+        RECT r = {};
+        GetWindowRect(window, &r);
+        EXPECT_EQ(r.left, c.suggested.left);
+        EXPECT_EQ(r.top, c.suggested.top);
+        EXPECT_EQ(r.right, c.suggested.right);
+        EXPECT_EQ(r.bottom, c.suggested.bottom);
+
+        RECT client = {};
+        GetClientRect(window, &client);
+        const RECT clear = place(kHistoryClear);
+        EXPECT_EQ(clear.right - clear.left, c.buttonWidth);
+        EXPECT_EQ(clear.bottom - clear.top, c.buttonHeight);
+        EXPECT_EQ(client.right - clear.right, c.margin);
+        EXPECT_EQ(client.bottom - clear.bottom, c.margin);
+        const RECT copy = place(kHistoryCopy);
+        EXPECT_EQ(clear.left - copy.right, c.margin);
+        const RECT list = place(kHistoryList);
+        EXPECT_EQ(list.left, c.margin);
+        EXPECT_EQ(list.top, c.margin);
+        EXPECT_EQ(clear.top - list.bottom, c.margin);
+
+        const POINT least = leastSize();
+        EXPECT_EQ(least.x, c.leastWidth);
+        EXPECT_EQ(least.y, c.leastHeight);
+        EXPECT_EQ(fontHeight(), c.font);
+    }
 }

@@ -110,6 +110,23 @@ TEST(MessageHistoryTest, KeepsTheNewestAndCountsWhatWasNotSeen) {
     EXPECT_EQ(history.Add(At(10, 2, 0), "after").id, 7u) << "ids go on after a clear";
 }
 
+TEST(MessageHistoryTest, ClearUpToLeavesWhatArrivedAfter) {
+    struct Case {
+        std::uint64_t upTo;
+        std::vector<std::uint64_t> left;
+    } cases[] = {
+        {0, {5, 4, 3}}, {2, {5, 4, 3}}, {3, {5, 4}}, {4, {5}}, {5, {}}, {9, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.upTo);
+        MessageHistory history(3);
+        for (int i = 1; i <= 5; ++i) history.Add(At(10, 0, i), "INFO:m" + std::to_string(i));
+        history.ClearUpTo(c.upTo);
+        EXPECT_EQ(Ids(history.NewestFirst()), c.left);
+        EXPECT_EQ(history.UnseenCount(), c.left.size());
+    }
+}
+
 TEST(MessageHistoryTest, LogMovesAsideBeforeALineWouldTakeItPastItsSize) {
     struct Case {
         std::uint64_t current, line, limit;

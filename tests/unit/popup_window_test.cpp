@@ -4,11 +4,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "alerts/AlertChannel.h"
 #include "alerts/MsgWnd.h"
 #include "core/ProductState.h"
 #include "tests/unit/TestWindows.h"
@@ -65,6 +70,47 @@ bool SameRect(const RECT &a, const RECT &b) {
 std::string Describe(const RECT &r) {
     return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) +
            "," + std::to_string(r.bottom) + ")";
+}
+
+// How wide what is drawn over the background spreads in `area` of the
+// window's client area, from the leftmost to the rightmost column that is not
+// all background; 0 for none.
+int InkWidth(HWND window, const RECT &area, COLORREF background) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HDC screen = GetDC(window);
+    HDC copy = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    int left = width;
+    int right = -1;
+    if (bitmap != nullptr && bits != nullptr) {
+        HGDIOBJ old = SelectObject(copy, bitmap);
+        BitBlt(copy, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+        GdiFlush();
+        const DWORD plain =
+            (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
+        const DWORD *pixels = static_cast<const DWORD *>(bits);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if ((pixels[y * width + x] & 0xFFFFFF) == plain) continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        SelectObject(copy, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(copy);
+    ReleaseDC(window, screen);
+    return right < 0 ? 0 : right - left + 1;
 }
 
 void Click(const CMsgWnd &popup) { SendMessageA(popup.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(10, 10)); }
@@ -268,7 +314,8 @@ TEST(PopupWindowTest, WithoutAWindowATextIsDroppedAndThePopupStaysDone) {
             popup.ShowMessage("ERROR:nobody sees this", 1);
             doneAfter = popup.IsDone();
             MSG msg;
-            landedInCallersQueue = PeekMessageA(&msg, nullptr, WM_APP + 1, WM_APP + 1, PM_REMOVE) != FALSE;
+            landedInCallersQueue =
+                PeekMessageA(&msg, nullptr, kHandedTextMessage, kHandedTextMessage, PM_REMOVE) != FALSE;
         };
         if (c.fromOtherThread) {
             ASSERT_TRUE(RunOnOtherThreadWithoutPumping(show));
@@ -304,6 +351,90 @@ TEST(PopupStartupNoticeTest, ShownOnlyWhenAlertsAreOn) {
     EXPECT_TRUE(alertPopup.IsDone());
     productState.alertsEnabled = savedEnabled;
     productState.productName = savedName;
+}
+
+// The dispatch's needs, for a channel that only holds the notice.
+class NoticeOnlyHost : public AlertDispatchHost {
+public:
+    std::string ProductName() override { return "Brimvault"; }
+    int AskTimed(const std::string &, const std::string &, UINT, DWORD, int) override { return IDCANCEL; }
+    void CloseOutlook() override {}
+    void StartOutlook() override {}
+    bool StartWarning(char *) override { return false; }
+    std::uint64_t RecordMessage(const std::string &text) override {
+        recorded.push_back(text);
+        return 1;
+    }
+    std::vector<std::string> recorded;
+};
+
+// While the user must not be disturbed the notice waits with the held popups;
+// it is the program's own, so it is neither a message of the history nor the
+// icon's last alert.
+TEST(PopupStartupNoticeTest, WaitsWithTheHeldPopupsWhileTheUserIsBusy) {
+    const bool savedEnabled = productState.alertsEnabled;
+    const std::string savedName = productState.productName;
+    productState.productName = "Brimvault";
+    productState.alertsEnabled = true;
+    const std::string notice = "Brimvault web server started. Starting Brimvault application now ...";
+    struct Case {
+        int state;
+        bool held;
+    } cases[] = {{4, true}, {1, true}, {5, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        NoticeOnlyHost host;
+        CAlertChannel channel(host);
+        alertPopup.SetText("before");
+        ShowStartupNotice(c.state, &channel);
+        const QueuedAlert queued = channel.TakeAlert();
+        if (c.held) {
+            EXPECT_EQ(queued.text, notice);
+            EXPECT_EQ(queued.recordId, 0u);
+            EXPECT_EQ(alertPopup.GetText(), "before");
+            EXPECT_TRUE(alertPopup.IsDone());
+        } else {
+            EXPECT_EQ(queued.text, "");
+            EXPECT_EQ(alertPopup.GetText(), "\n" + notice);
+            EXPECT_FALSE(alertPopup.IsDone());
+            Click(alertPopup);
+        }
+        EXPECT_TRUE(host.recorded.empty());
+        EXPECT_EQ(channel.GetLastAlert(), "");
+    }
+    productState.alertsEnabled = savedEnabled;
+    productState.productName = savedName;
+}
+
+// The engine's text and the branded title are drawn as they are: an
+// ampersand is not a mnemonic that hides itself and underlines the next
+// letter. "R&D" is wider than "RD" then; taken as a mnemonic it is as wide.
+TEST(PopupWindowTest, AmpersandsAreDrawnAsText) {
+    const std::string savedTitle = productState.appTitle;
+    const PopupColor savedColor = productState.popupColor;
+    productState.popupColor = PopupColor{0, 0, 128};
+    auto inkWidths = [](const std::string &title, const std::string &alert) {
+        productState.appTitle = title;
+        CMsgWnd popup;
+        popup.ShowMessage(alert, 1);
+        const RECT largest = ExpectedLargestRect();
+        EXPECT_TRUE(PumpUntil([&] { return SameRect(WindowRect(popup.Handle()), largest); }, 10000));
+        InvalidateRect(popup.Handle(), nullptr, FALSE);
+        UpdateWindow(popup.Handle());
+        // Client coordinates: the title band above 19, the white body below.
+        const std::pair<int, int> widths{InkWidth(popup.Handle(), RECT{0, 0, 196, 19}, RGB(0, 0, 128)),
+                                         InkWidth(popup.Handle(), RECT{0, 20, 196, 133}, RGB(255, 255, 255))};
+        Click(popup);
+        return widths;
+    };
+    const std::pair<int, int> withAmpersands = inkWidths("AT&T", "INFO:R&D");
+    const std::pair<int, int> without = inkWidths("ATT", "INFO:RD");
+    productState.appTitle = savedTitle;
+    productState.popupColor = savedColor;
+    ASSERT_GT(without.first, 0) << "the title drawn";
+    ASSERT_GT(without.second, 0) << "the alert drawn";
+    EXPECT_GT(withAmpersands.first, without.first) << "title";
+    EXPECT_GT(withAmpersands.second, without.second) << "alert";
 }
 
 }  // namespace

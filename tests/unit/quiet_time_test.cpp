@@ -1,6 +1,9 @@
 // Quiet times: which of the system's notification states hold popups back.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "alerts/QuietTime.h"
 
 TEST(QuietTimeTest, PopupsWaitWhileTheUserMustNotBeDisturbed) {
@@ -22,4 +25,38 @@ TEST(QuietTimeTest, PopupsWaitWhileTheUserMustNotBeDisturbed) {
         SCOPED_TRACE(c.state);
         EXPECT_EQ(AcceptsPopups(c.state), c.accepted);
     }
+}
+
+TEST(QuietTimeTest, HoldKeepsTheNewestFewAndCountsTheOthers) {
+    struct Case {
+        int held;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {0, {}},
+        {1, {"m1"}},
+        {3, {"m1", "m2", "m3"}},
+        {4, {"1 more message waits in Recent Messages.", "m2", "m3", "m4"}},
+        {10, {"7 more messages wait in Recent Messages.", "m8", "m9", "m10"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.held);
+        HeldPopups held;
+        for (int i = 1; i <= c.held; ++i) held.Hold({"m" + std::to_string(i), static_cast<std::uint64_t>(i)});
+        std::vector<std::string> shown;
+        while (!held.Empty()) {
+            const HeldPopup next = held.TakeNext();
+            // Only the messages carry their record; the count has none.
+            EXPECT_EQ(next.recordId, next.text[0] == 'm' ? std::stoull(next.text.substr(1)) : 0u);
+            shown.push_back(next.text);
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+
+    // Turned off, nothing held is left, the count neither.
+    HeldPopups cleared;
+    for (int i = 1; i <= 5; ++i) cleared.Hold({"m" + std::to_string(i), 0});
+    cleared.Clear();
+    EXPECT_TRUE(cleared.Empty());
+    cleared.Hold({"after", 9});
+    EXPECT_EQ(cleared.TakeNext().text, "after");
 }
