@@ -107,7 +107,10 @@ LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
     std::unique_ptr<std::string> received(reinterpret_cast<std::string *>(text));
     {
         ScopedLock hold(&handOverLock_);
-        --textsInFlight_;
+        // A later text is already on its way and would cut this cycle off:
+        // its first step, taken at once, would only flash on the screen and
+        // announce a text that nobody can read.
+        if (--textsInFlight_ > 0) return 0;
     }
     BeginCycle(*received, static_cast<int>(startDelayMs));
     return 0;
@@ -118,10 +121,9 @@ void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs) {
         ScopedLock hold(&handOverLock_);
         SetDone(false);
     }
-    StartSlide(startDelayMs);
-    // Set while the start delay runs; the window is painted from the message
-    // loop, so even a first step taken at once shows this text.
+    // The text first: the first slide step may be taken at once.
     SetText(PopupBodyText(text));
+    StartSlide(startDelayMs);
 }
 
 void CMsgWnd::FinishCycle() {
@@ -168,11 +170,11 @@ void CMsgWnd::HideKeepingSlideIn() {
 }
 
 void CMsgWnd::StartSlide(int startDelayMs) {
-    // A negative delay would be a huge unsigned interval: treat it as none.
-    const bool delayed = startDelayMs > 0;
-    // The start delay runs from here, and the rest of the set-up is done
-    // while it runs (its timer can't fire before this returns); the platform
-    // rounds it up to a timer step of about 10 ms anyway. Set again, the
+    // A short delay (a negative one too) is taken as none: the first step is
+    // taken here, and the timer runs only for the steps after it.
+    const bool delayed = !SlideStartsAtOnce(startDelayMs, USER_TIMER_MINIMUM);
+    // A longer delay runs from here, and the rest of the set-up is done while
+    // it runs (its timer can't fire before this returns). Set again, the
     // timer replaces the slide-in of a cycle that is cut off.
     if (delayed) {
         StartTimer(kSlideInTimer, static_cast<UINT>(startDelayMs));

@@ -85,6 +85,8 @@ PopupMetrics PopupMetricsForDpi(int dpi) {
     return m;
 }
 
+bool SlideStartsAtOnce(int startDelayMs, int timerResolutionMs) { return startDelayMs <= timerResolutionMs; }
+
 SlidePlan PlanSlide(const ScreenSize &screen, const ScreenRect &workArea, const PopupMetrics &metrics) {
     SlidePlan plan;
     ScreenRect &r = plan.extent;

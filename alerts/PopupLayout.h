@@ -75,6 +75,12 @@ std::string PopupBodyText(const std::string &alert);
 // The start-up notice for the product's name.
 std::string StartupNoticeText(const std::string &productName);
 
+// Whether a cycle's first slide step is taken at once rather than on the
+// slide timer. A window timer fires no sooner than its resolution, so a start
+// delay at or below it would only wait for the first tick (about 10 ms, and
+// 15.6 ms on a default Windows) for nothing: such a delay means now.
+bool SlideStartsAtOnce(int startDelayMs, int timerResolutionMs);
+
 // Where a cycle starts and which way it grows. A work area shorter than the
 // screen means a taskbar at the top or bottom: the popup grows vertically out
 // of it, the edge gap in from the work area's right edge. Otherwise (taskbar at

@@ -15,7 +15,6 @@
 #include "console/ConsoleCommands.h"
 #include "control/EngineCommands.h"
 #include "control/EngineControl.h"
-#include "control/Processes.h"
 #include "control/ServiceControl.h"
 #include "control/SingleInstance.h"
 #include "control/UpdateGuard.h"
@@ -54,8 +53,7 @@ MenuFacts FactsFor(UINT id) {
     facts.productName = productState.productName;
     facts.alertsEnabled = productState.alertsEnabled;
     if (id == ID_RECENT_MESSAGES) facts.unseenMessages = messageRecorder.UnseenCount();
-    if (id == ID_START_ENGINE || id == ID_STOP_ENGINE)
-        facts.engineRunning = IsProcessRunning(kEngineProgramName, 1);
+    if (id == ID_START_ENGINE || id == ID_STOP_ENGINE) facts.engineRunning = IsEngineRunningNow();
     if (id == ID_WEB_CONSOLE || id == ID_TOGGLE_ALERTS || id == ID_RESTART_WEBSERVER)
         facts.webConsoleInstalled = IsWebConsoleInstalled();
     return facts;

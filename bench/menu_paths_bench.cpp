@@ -1,6 +1,6 @@
 // Times the work behind one opening of the tray menu and one rewrite of the
-// alert switch: the process scan with its name matching, the menu rules, and
-// the configuration file's line handling. Run it under Wine by hand:
+// alert switch: the process scan with its name matching, the look at the engine seen last, the menu rules,
+// and the configuration file's line handling. Run it under Wine by hand:
 //   tools/wine-exec.sh build/<arch>/bench/menu_paths_bench.exe
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/LineForm.h"
+#include "control/EngineWatch.h"
 #include "control/ProcessNames.h"
 #include "control/Processes.h"
 #include "tray/MenuRules.h"
@@ -38,6 +39,11 @@ int main() {
             [&] { sink = sink + CountNamedProcesses(names, "Brimvault.exe", true, 2); });
     Measure("live process scan", 200,
             [&] { sink = sink + (IsProcessRunning("Brimvault.exe", 1, false) ? 1 : 0); });
+    // What an opening costs while the engine seen last still runs: this
+    // process stands in for it.
+    const unsigned long self = GetCurrentProcessId();
+    Measure("engine seen last, looked at by id", 200,
+            [&] { sink = sink + (IsLiveProcessOf(LookAtProcess(self), "menu_paths_bench.exe") ? 1 : 0); });
 
     MenuFacts facts{"Brimvault", true, true, true};
     Measure("menu rules, nine entries", 20000,

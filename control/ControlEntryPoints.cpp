@@ -4,6 +4,7 @@
 
 #include "config/Platform.h"
 #include "control/EngineControl.h"
+#include "control/EngineWatch.h"
 #include "control/Processes.h"
 #include "control/ServiceControl.h"
 #include "control/UpdateGuard.h"
@@ -25,6 +26,17 @@ bool IsProcessRunning(const std::string &exeName, int count) {
 }
 
 void KillProcessByName(const std::string &exeName) { KillProcessByName(exeName, IsWindows9xFamily()); }
+
+bool IsEngineRunningNow() {
+    static EngineWatch *watch = new EngineWatch;  // lives until the process ends
+    EngineQuery query;
+    query.exeName = kEngineProgramName;
+    query.win9xFamily = IsWindows9xFamily();
+    // The route the start and stop commands take.
+    query.serviceRoute = !query.win9xFamily && productState.serviceInstalled;
+    query.serviceName = productState.productName;
+    return watch->IsEngineRunning(query);
+}
 
 void StartEngine() {
     // The service may have come or gone since start-up; the route follows

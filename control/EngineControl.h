@@ -23,6 +23,9 @@ EngineSite CurrentEngineSite();
 void StartEngine();
 void StopEngine();
 void RunWebServerCommand(const std::string &verb);
+// Whether the engine runs, from the cheapest source still true (EngineWatch):
+// what the tray menu's Start and Stop entries follow.
+bool IsEngineRunningNow();
 
 // Brings the engine up (service or program) and then the web server. A failure
 // the user can act on is shown in a box without owner; returns when the box

@@ -5,6 +5,8 @@
 
 #include <string>
 
+struct ProcessLook;
+
 // The program's own forms: they ask the platform which family this is.
 bool IsProcessRunning(const std::string &exeName, int count);
 void KillProcessByName(const std::string &exeName);
@@ -16,3 +18,11 @@ bool IsProcessRunning(const std::string &exeName, int count, bool win9xFamily);
 // Terminates (exit code 0) the first process with the name that may be opened
 // for termination; true when one was. Does not wait for it to end.
 bool KillProcessByName(const std::string &exeName, bool win9xFamily);
+
+// The id of the first process with the name, 0 when none runs.
+unsigned long FindProcessId(const std::string &exeName, bool win9xFamily);
+
+// Opens the process by its id and reads whether it has ended and its program
+// file. Where the system can't tell the program file (the Windows 95 family)
+// the image stays empty.
+ProcessLook LookAtProcess(unsigned long processId);

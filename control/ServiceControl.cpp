@@ -44,6 +44,15 @@ bool IsServiceRunning(const std::string &name) {
     return QueryServiceStatus(service.Get(), &status) && status.dwCurrentState == SERVICE_RUNNING;
 }
 
+ServiceRunState QueryServiceRunState(const std::string &name) {
+    win::ScopedServiceHandle manager(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (!manager) return ServiceRunState::Unknown;
+    win::ScopedServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_QUERY_STATUS));
+    SERVICE_STATUS status = {};
+    if (!service || !QueryServiceStatus(service.Get(), &status)) return ServiceRunState::Unknown;
+    return ServiceRunStateFrom(status.dwCurrentState);
+}
+
 bool StartNamedService(const std::string &name, std::string &errorText) {
     win::ScopedServiceHandle manager;
     win::ScopedServiceHandle service = OpenForControl(name, manager, errorText);

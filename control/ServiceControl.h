@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "control/EngineWatch.h"
+
 // True when the engine's service (named as the product) can be opened. A user
 // without the rights to open it is treated as having no service.
 bool EngineServiceExists();
@@ -17,6 +19,9 @@ bool ServiceExists(const std::string &name);
 // True only when the service's current state is running; false while it
 // starts, stops or pauses, and on every failure.
 bool IsServiceRunning(const std::string &name);
+
+// The service's state, asked with no more rights than a query needs.
+ServiceRunState QueryServiceRunState(const std::string &name);
 
 // True when the start request was accepted or the service already runs. On
 // failure errorText is replaced by the reason; on success it is untouched.

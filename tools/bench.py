@@ -60,17 +60,44 @@ def cell(value):
     return f"{value:.3g}" if abs(value) < 100 else f"{value:.0f}"
 
 
-def table(rows):
+def pe_bits(path):
+    """"32-bit" or "64-bit": the machine that the Windows program's header names."""
+    with open(path, "rb") as image:
+        header = image.read(4096)
+    at = int.from_bytes(header[0x3C:0x40], "little")
+    if header[:2] != b"MZ" or header[at:at + 4] != b"PE\0\0":
+        raise RuntimeError(f"{path} is not a Windows program")
+    machine = int.from_bytes(header[at + 4:at + 6], "little")
+    kinds = {0x14C: "32-bit", 0x8664: "64-bit"}
+    if machine not in kinds:
+        raise RuntimeError(f"{path}: unknown machine {machine:#x}")
+    return kinds[machine]
+
+
+def program_row(program):
+    """The programs measured and why those, so figures of a 32-bit and a
+    64-bit run are never set side by side blindly."""
+    why, tray, floor = program
+    return f"program measured ({why})", tray, floor
+
+
+def table(rows, program=None):
     lines = ["| measure | tray | floor | tray / floor |", "|---|---|---|---|"]
+    if program:
+        name, tray, floor = program_row(program)
+        lines.append(f"| {name} | {tray} | {floor} | {'same' if tray == floor else 'differ'} |")
     for name, unit, tray, floor in rows:
         lines.append(f"| {name} ({unit}) | {cell(tray)} | {cell(floor)} | {cell(ratio(tray, floor))} |")
     return "\n".join(lines)
 
 
-def write_csv(path, rows):
+def write_csv(path, rows, program=None):
     with open(path, "w", newline="") as out:
         writer = csv.writer(out)
         writer.writerow(["measure", "unit", "tray", "floor"])
+        if program:
+            name, tray, floor = program_row(program)
+            writer.writerow([name, "", tray, floor])
         for name, unit, tray, floor in rows:
             writer.writerow([name, unit, "" if math.isnan(tray) else f"{tray:.6g}",
                              "" if math.isnan(floor) else f"{floor:.6g}"])
@@ -192,6 +219,10 @@ class Bench:
         self.rows = []
         self.samples = {}
         self.timer = []
+        # The very files that run: the tray from the installation, the floor
+        # from the build.
+        self.program = (args.why, pe_bits(os.path.join(self.home, "bin", "BrimvaultTray.exe")),
+                        pe_bits(os.path.join(args.arch_build, "bench", "bv_floor.exe")))
 
     # -- Windows side --
 
@@ -373,12 +404,13 @@ class Bench:
                 self.stop(program)
             self.runner("end", "Brimvault.exe")
             self.runner("service", "remove")
-        print(table(self.rows))
+        print(table(self.rows, self.program))
         if self.timer:
-            print(f"\nA 1 ms window timer (the tray's popup starts its slide on one) fired here after "
+            print(f"\nA 1 ms window timer (the tray's popup takes its first slide step at once rather than "
+                  f"wait for one) fired here after "
                   f"{percentile(self.timer, 0.5):.1f} ms (median), {percentile(self.timer, 0.95):.1f} ms "
                   f"(95th percentile) and {percentile(self.timer, 0.99):.1f} ms (99th percentile).")
-        write_csv(os.path.join(self.args.out, "results.csv"), self.rows)
+        write_csv(os.path.join(self.args.out, "results.csv"), self.rows, self.program)
         drawn = draw_latency(self.args.out, self.samples)
         log(f"results: {os.path.join(self.args.out, 'results.csv')}"
             + (f", {os.path.join(self.args.out, 'latency.png')}" if drawn else "")
@@ -415,6 +447,7 @@ def main():
     parser.add_argument("--home", required=True, help="the laid-out installation")
     parser.add_argument("--out", required=True, help="where results.csv and latency.png go")
     parser.add_argument("--tiny", action="store_true", help="tiny workloads, to check the harness")
+    parser.add_argument("--why", default="chosen by hand", help="why this build is the one that runs here")
     args = parser.parse_args()
     full = dict(idle=60, alerts=200, menus=20, flood=10000, messages=1500, settle=3)
     tiny = dict(idle=2, alerts=3, menus=2, flood=64, messages=16, settle=1)

@@ -33,4 +33,4 @@ fi
 home="$out/Brimvault"
 bv_demo_layout "$home" "$BV_BUILD/$BV_ARCH"
 python3 "$BV_ROOT/tools/bench.py" --root "$BV_ROOT" --arch-build "$BV_BUILD/$BV_ARCH" --home "$home" \
-  --out "$out" "${args[@]}"
+  --out "$out" --why "$BV_ARCH_WHY" "${args[@]}"

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The benchmark's own arithmetic: percentiles, ratios and the table cells."""
 
+import csv
 import math
 import os
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -43,6 +45,47 @@ class FiguresTest(unittest.TestCase):
             "| idle context switches (1/s) | 14.5 | 13.8 | 1.05 |",
             "| handles (count) | 36 | 0 | ∞ |",
         ])
+
+    def test_the_program_measured_heads_the_table_and_the_csv(self):
+        program = ("this kernel runs 32-bit code", "32-bit", "32-bit")
+        lines = bench.table([("handles", "count", 36, 12)], program).splitlines()
+        self.assertEqual(lines[2], "| program measured (this kernel runs 32-bit code) | 32-bit | 32-bit | same |")
+        self.assertEqual(lines[3], "| handles (count) | 36 | 12 | 3 |")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "results.csv")
+            bench.write_csv(path, [("handles", "count", 36, 12)], program)
+            with open(path, newline="") as written:
+                self.assertEqual(list(csv.reader(written))[:3], [
+                    ["measure", "unit", "tray", "floor"],
+                    ["program measured (this kernel runs 32-bit code)", "", "32-bit", "32-bit"],
+                    ["handles", "count", "36", "12"],
+                ])
+
+
+class ProgramKindTest(unittest.TestCase):
+    @staticmethod
+    def image(machine, signature=b"PE\0\0"):
+        header = bytearray(512)
+        header[:2] = b"MZ"
+        header[0x3C:0x40] = (0x80).to_bytes(4, "little")
+        header[0x80:0x84] = signature
+        header[0x84:0x86] = machine.to_bytes(2, "little")
+        return bytes(header)
+
+    def test_the_header_names_the_machine(self):
+        cases = [(0x14C, "32-bit"), (0x8664, "64-bit")]
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "program.exe")
+            for machine, expected in cases:
+                with self.subTest(machine=hex(machine)):
+                    with open(path, "wb") as out:
+                        out.write(self.image(machine))
+                    self.assertEqual(bench.pe_bits(path), expected)
+            for bad in (self.image(0x1C4), self.image(0x14C, b"NE\0\0")):
+                with open(path, "wb") as out:
+                    out.write(bad)
+                with self.assertRaises(RuntimeError):
+                    bench.pe_bits(path)
 
 
 if __name__ == "__main__":

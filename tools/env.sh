@@ -28,14 +28,18 @@ bv_build() {
 # program that runs, in a 32-bit prefix. Some kernels run no 32-bit code at
 # all (their IA-32 emulation is switched off); there the tests run the 64-bit
 # build of the same sources under the 64-bit Wine loader.
+# BV_ARCH_WHY says why, for whoever reports figures of the run.
 bv_choose_arch() {
   if /usr/lib/wine/wine --version >/dev/null 2>&1; then
     bv_use_arch i686
-    echo "running the 32-bit program: this kernel runs 32-bit code" >&2
+    BV_ARCH_WHY="this kernel runs 32-bit code"
+    echo "running the 32-bit program: $BV_ARCH_WHY" >&2
   else
     bv_use_arch x86_64
-    echo "running the 64-bit build: this kernel runs no 32-bit code" >&2
+    BV_ARCH_WHY="this kernel runs no 32-bit code"
+    echo "running the 64-bit build: $BV_ARCH_WHY" >&2
   fi
+  export BV_ARCH_WHY
 }
 
 # Sets the loader, the server and a prefix of the kind that $1 needs. With

@@ -228,16 +228,24 @@ TEST(AlertsTest, EngineAlertsShowOneAfterAnotherAndAClickMovesOn) {
     ASSERT_TRUE(Engine("--burst 3"));
     ASSERT_TRUE(t.WaitForText("\nAlert 1"));
     std::vector<std::string> seen{"\nAlert 1"};
-    bool hiddenBetween = false;
+    // The next one starts at once when the cycle ends, so the popup may be
+    // hidden for less than a look; its sliding out is seen.
+    bool slidOutBetween = false;
+    long largest = 0;
     ASSERT_TRUE(WaitFor(
         [&] {
             PopupState p = t.Popup();
-            hiddenBetween = hiddenBetween || !p.visible;
+            const long area =
+                p.visible ? static_cast<long>(p.rect.right - p.rect.left) * (p.rect.bottom - p.rect.top) : 0;
+            if (p.text == seen.back()) {
+                largest = std::max(largest, area);
+                slidOutBetween = slidOutBetween || area < largest;
+            }
             return p.visible && p.text != seen.back();
         },
         15000, 5));
     seen.push_back(t.Popup().text);
-    EXPECT_TRUE(hiddenBetween) << "the next alert waits for the end of the cycle";
+    EXPECT_TRUE(slidOutBetween) << "the next alert waits for the end of the cycle";
     t.ClickPopup();
     ASSERT_TRUE(t.WaitForText("\nAlert 3", 3000));
     seen.push_back(t.Popup().text);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "alerts/MsgWnd.h"
@@ -51,9 +52,12 @@ TEST(AccessibleAlertTest, PopupRaisesTheAlertEventOncePerAlertShown) {
     EXPECT_EQ(announced, std::vector<std::string>{"\nBackup failed"}) << "once, not once per step";
     Click();
 
-    // A cycle cut off before it showed announces nothing of its own.
-    alertPopup.ShowMessage("WARNING:first", 1);
-    alertPopup.ShowMessage("INFO:second", 1);
+    // The display loop's two quick texts: the first is cut off before it
+    // shows and announces nothing of its own.
+    std::thread([] {
+        alertPopup.ShowMessage("WARNING:first", 1);
+        alertPopup.ShowMessage("INFO:second", 1);
+    }).join();
     ASSERT_TRUE(PumpUntil(FullyOut, 5000));
     PumpUntil([] { return false; }, 100);
     EXPECT_EQ(announced, (std::vector<std::string>{"\nBackup failed", "\nsecond"}));

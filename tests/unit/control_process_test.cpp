@@ -28,16 +28,7 @@ protected:
     }
     void TearDown() override { controltest::EndAllNamed(kProbe); }
 
-    std::unique_ptr<Child> Spawn() {
-        auto child = std::make_unique<Child>(program);
-        EXPECT_TRUE(child->Started()) << GetLastError();
-        EXPECT_TRUE(controltest::WaitFor([&] {
-            for (DWORD id : controltest::ProcessIdsNamed(kProbe))
-                if (id == child->Id()) return true;
-            return false;
-        }));
-        return child;
-    }
+    std::unique_ptr<Child> Spawn() { return controltest::SpawnListed(program, kProbe); }
 
     ScratchDir dir{"C:\\bv-process-test"};
     std::string program;

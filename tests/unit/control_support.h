@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,18 @@ private:
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
 };
+
+// Starts the program and waits until the process list shows it under `name`.
+inline std::unique_ptr<Child> SpawnListed(const std::string &program, const std::string &name) {
+    auto child = std::make_unique<Child>(program);
+    EXPECT_TRUE(child->Started()) << GetLastError();
+    EXPECT_TRUE(WaitFor([&] {
+        for (DWORD id : ProcessIdsNamed(name))
+            if (id == child->Id()) return true;
+        return false;
+    }));
+    return child;
+}
 
 // A copy of a stand-in under a name of the test's own, so that the test's
 // processes cannot be mistaken for anyone else's.

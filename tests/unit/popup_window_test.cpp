@@ -204,6 +204,46 @@ TEST(PopupWindowTest, ClickDuringSlideInHidesAtOnce) {
     EXPECT_TRUE(popup.IsDone());
 }
 
+// A start delay no longer than the window timer's resolution means now: the
+// first step is taken as soon as the window's thread has the text, and the
+// timer carries the steps after it. A longer delay still waits for its timer.
+TEST(PopupWindowTest, ShortStartDelaysTakeTheFirstStepAtOnce) {
+    struct Case {
+        int delayMs;
+        bool fromOtherThread;
+        bool atOnce;
+    } cases[] = {
+        {1, false, true}, {1, true, true},    {0, false, true},    {-5, false, true},
+        {10, true, true}, {11, false, false}, {1000, true, false},
+    };
+    auto shortSide = [](HWND hwnd) {
+        const RECT r = WindowRect(hwnd);
+        return std::min(r.right - r.left, r.bottom - r.top);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("delay " + std::to_string(c.delayMs) + " ms" +
+                     (c.fromOtherThread ? ", handed over" : ""));
+        CMsgWnd popup;
+        if (c.fromOtherThread) {
+            ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] { popup.ShowMessage("INFO:Now", c.delayMs); }));
+            // Receive the handed-over text and nothing else.
+            MSG msg;
+            ASSERT_TRUE(PeekMessageA(&msg, popup.Handle(), WM_APP + 1, WM_APP + 1, PM_REMOVE));
+            DispatchMessageA(&msg);
+        } else {
+            popup.ShowMessage("INFO:Now", c.delayMs);
+        }
+        EXPECT_EQ(popup.GetText(), "\nNow");
+        EXPECT_EQ(popup.IsVisible(), c.atOnce);
+        if (c.atOnce) {
+            EXPECT_EQ(shortSide(popup.Handle()), 3) << "one step out";
+        }
+        EXPECT_TRUE(PumpUntil([&] { return popup.IsVisible() && shortSide(popup.Handle()) > 3; }, 5000))
+            << "the timer takes the later steps";
+        Click(popup);
+    }
+}
+
 TEST(PopupWindowTest, PaintsBandsBodyAndFrameInThePopupColour) {
     const PopupColor saved = productState.popupColor;
     // Only the low eight bits of each part count.
