@@ -16,6 +16,7 @@
 #include <deque>
 #include <string>
 
+#include "core/LockRanks.h"
 #include "win/Handles.h"
 #include "win/Locks.h"
 
@@ -85,7 +86,7 @@ private:
     void Append(const std::string &text);  // alertQueueLock held
 
     AlertDispatchHost &host_;
-    CriticalSectionLock alertQueueLock;
+    CriticalSectionLock alertQueueLock{lockrank::kAlertQueue, "alertQueueLock"};
     std::deque<QueuedAlert> alertQueue;
     std::string lastReceivedAlert;
     // False while a "446" warning is open or about to open.

@@ -17,6 +17,7 @@
 
 #include "alerts/MessageHistory.h"
 #include "alerts/MessageLog.h"
+#include "core/LockRanks.h"
 #include "win/Locks.h"
 
 class MessageRecorder {
@@ -48,12 +49,12 @@ public:
     void SetWatcher(HWND window, UINT message);
 
 private:
-    mutable CriticalSectionLock historyLock_;  // guards history_ and the watcher
+    mutable CriticalSectionLock historyLock_{lockrank::kMessageHistory, "historyLock"};  // guards history_ and the watcher
     MessageHistory history_;
     HWND watcher_ = nullptr;
     UINT watcherMessage_ = 0;
 
-    CriticalSectionLock logLock_;  // guards log_ and keeps the lines in order
+    CriticalSectionLock logLock_{lockrank::kMessageLog, "logLock"};  // guards log_ and keeps the lines in order
     std::unique_ptr<MessageLogFile> log_;
 };
 

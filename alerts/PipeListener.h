@@ -27,6 +27,7 @@
 #include <list>
 #include <string>
 
+#include "core/LockRanks.h"
 #include "win/FifoLock.h"
 #include "win/Locks.h"
 
@@ -81,7 +82,7 @@ public:
     bool PauseAfter(unsigned failures) const;
 
     // Deliveries take their turns here.
-    win::FifoLock deliveryTurns;
+    win::FifoLock deliveryTurns{lockrank::kDeliveryTurn, "deliveryTurns"};
 
 private:
     std::string name_;
@@ -163,8 +164,8 @@ private:
     std::list<CPipeConnection *> connections;  // guarded by listLock
     // Held around every call of the callback; taken before any lock the
     // callback takes.
-    CriticalSectionLock dispatchLock;
-    CriticalSectionLock listLock;
+    CriticalSectionLock dispatchLock{lockrank::kDispatch, "dispatchLock"};
+    CriticalSectionLock listLock{lockrank::kConnectionList, "listLock"};
     PipeDataCallback callback;
     PipeChain chain_;
 };

@@ -5,6 +5,7 @@
 #include "control/EngineLaunch.h"
 #include "control/Processes.h"
 #include "control/ServiceControl.h"
+#include "core/LockRanks.h"
 #include "win/Locks.h"
 #include "win/MessageBoxes.h"
 
@@ -17,7 +18,7 @@ namespace {
 // step, or overlapping starts launch two engines. Never destroyed: the
 // watchdog may still use it while the program ends.
 CriticalSectionLock &EngineLock() {
-    static CriticalSectionLock *lock = new CriticalSectionLock;
+    static CriticalSectionLock *lock = new CriticalSectionLock(lockrank::kEngine, "EngineLock");
     return *lock;
 }
 

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/LockRanks.h"
 #include "tray/TrayInput.h"
 #include "win/Locks.h"
 #include "win/Window.h"
@@ -66,8 +67,8 @@ private:
     bool shellHasIcon_ = false;
     UINT taskbarCreatedMessage_ = 0;
     TrayInputMemory input_;                  // user-interface thread
-    mutable CriticalSectionLock trayLock_;   // guards trayData, iconAdded and shellHas*
-    mutable CriticalSectionLock alertLock_;  // guards lastAlert
+    mutable CriticalSectionLock trayLock_{lockrank::kTrayIcon, "trayLock"};  // guards trayData, iconAdded and shellHas*
+    mutable CriticalSectionLock alertLock_{lockrank::kLastAlert, "alertLock"}; // guards lastAlert
 };
 
 // The one tray icon of the process; made before the application object.

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+#include "win/LockOrder.h"
+
 namespace win {
 
 class FifoLock {
@@ -19,6 +21,8 @@ public:
     using Ticket = std::uint64_t;
 
     FifoLock() = default;
+    // A ranked lock: see win/LockOrder.h. The name is a literal.
+    FifoLock(LockRank rank, const char *name) : rank_(rank), name_(name) {}
     FifoLock(const FifoLock &) = delete;
     FifoLock &operator=(const FifoLock &) = delete;
 
@@ -30,6 +34,7 @@ public:
 
     // Waits until every earlier place has left or was given up.
     void Enter(Ticket ticket) {
+        if (rank_ != kUnranked) NoteLockEntered(rank_, name_);
         std::unique_lock<std::mutex> hold(mutex_);
         turnChanged_.wait(hold, [&] { return nowServing_ == ticket; });
     }
@@ -41,6 +46,7 @@ public:
             Advance();
         }
         turnChanged_.notify_all();
+        if (rank_ != kUnranked) NoteLockLeft(rank_, name_);
     }
 
     // Gives up a place that was reserved and will never be entered.
@@ -68,6 +74,8 @@ private:
     Ticket nextTicket_ = 0;
     Ticket nowServing_ = 0;
     std::set<Ticket> cancelled_;
+    LockRank rank_ = kUnranked;
+    const char *name_ = nullptr;
 };
 
 }  // namespace win

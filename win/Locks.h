@@ -3,18 +3,34 @@
 
 #include <windows.h>
 
+#include "win/LockOrder.h"
+
 class CriticalSectionLock {
 public:
     CriticalSectionLock() { InitializeCriticalSection(&section_); }
+    // A ranked lock: see win/LockOrder.h. The name is a literal.
+    CriticalSectionLock(win::LockRank rank, const char *name) : rank_(rank), name_(name) {
+        InitializeCriticalSection(&section_);
+    }
     virtual ~CriticalSectionLock() { DeleteCriticalSection(&section_); }
     CriticalSectionLock(const CriticalSectionLock &) = delete;
     CriticalSectionLock &operator=(const CriticalSectionLock &) = delete;
 
-    void Enter() { EnterCriticalSection(&section_); }
-    void Leave() { LeaveCriticalSection(&section_); }
+    void Enter() {
+        // Before the wait: an order that can deadlock is reported even when
+        // this time it did not.
+        if (rank_ != win::kUnranked) win::NoteLockEntered(rank_, name_);
+        EnterCriticalSection(&section_);
+    }
+    void Leave() {
+        LeaveCriticalSection(&section_);
+        if (rank_ != win::kUnranked) win::NoteLockLeft(rank_, name_);
+    }
 
 private:
     CRITICAL_SECTION section_;
+    win::LockRank rank_ = win::kUnranked;
+    const char *name_ = nullptr;
 };
 
 // Enters the lock when made and leaves it when destroyed.

@@ -1,5 +1,5 @@
 // After every test of a program that starts the real tray: nothing it started
-// may outlive it. A tray left running (or its single-copy lock left held)
+// may outlive it, and no lock of it may have been taken out of order. A tray left running (or its single-copy lock left held)
 // would make every later tray end at once as a second copy, so one failing
 // test would take all the later ones with it. The leftover is ended here and
 // the test that left it fails, not the next one.
@@ -20,6 +20,14 @@ const char *const kTrayLocks[] = {"Local\\BrimvaultTray.SingleInstance.brimvault
 // Programs a test or a tray of it starts, as the real ones would be.
 const char *const kStandIns[] = {"Brimvault.exe", "Apache.exe", "Browser.exe", "Outlook.exe"};
 const DWORD kLockReleaseMs = 30000;
+
+// Where the trays of the test builds report a lock taken out of order
+// (tests/lockorder/); they inherit the name from this program.
+std::string LockOrderReport() {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    return std::string(folder) + "BrimvaultLockOrder-" + std::to_string(GetCurrentProcessId()) + ".txt";
+}
 
 bool TrayLockHeld() {
     for (const char *name : kTrayLocks) {
@@ -48,10 +56,17 @@ class LeftoverGuard : public testing::EmptyTestEventListener {
             ADD_FAILURE() << "the tray's single-copy lock was still held " << kLockReleaseMs
                           << " ms after the test";
         }
+        const std::string report = harness::ReadTextFile(LockOrderReport());
+        if (!report.empty()) {
+            ADD_FAILURE() << "a tray of this test took a lock out of order and was ended:\n" << report;
+            DeleteFileA(LockOrderReport().c_str());
+        }
     }
 };
 
 const bool kInstalled = [] {
+    DeleteFileA(LockOrderReport().c_str());
+    SetEnvironmentVariableA("BV_LOCK_ORDER_REPORT", LockOrderReport().c_str());
     testing::UnitTest::GetInstance()->listeners().Append(new LeftoverGuard);
     return true;
 }();

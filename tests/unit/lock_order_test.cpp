@@ -1,0 +1,122 @@
+// The test builds' check of the lock order: a ranked lock taken while a lock
+// of the same or a higher rank is held is reported at once, whichever kind of
+// lock it is; each thread is judged on its own.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/LockRanks.h"
+#include "tests/lockorder/LockOrderCheck.h"
+#include "win/FifoLock.h"
+#include "win/Locks.h"
+
+namespace {
+
+std::vector<std::string> reported;
+
+void Record(const std::string &what) { reported.push_back(what); }
+
+class LockOrderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        reported.clear();
+        previous_ = lockorder::SetFailureHandler(Record);
+    }
+    void TearDown() override {
+        lockorder::SetFailureHandler(previous_);
+        EXPECT_EQ(lockorder::HeldCount(), 0) << "a lock was left recorded as held";
+    }
+
+private:
+    lockorder::FailureHandler previous_ = nullptr;
+};
+
+struct Locks {
+    win::FifoLock turn{lockrank::kDeliveryTurn, "turn"};
+    CriticalSectionLock dispatch{lockrank::kDispatch, "dispatch"};
+    CriticalSectionLock queue{lockrank::kAlertQueue, "queue"};
+    CriticalSectionLock log{lockrank::kMessageLog, "log"};
+    CriticalSectionLock otherLog{lockrank::kMessageLog, "otherLog"};
+    CriticalSectionLock unranked;
+};
+
+TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
+    struct Case {
+        const char *name;
+        std::vector<char> order;  // taken in this order, left in reverse
+        std::string report;       // empty: none
+    };
+    // t: turn, d: dispatch, q: queue, l: log, o: the other log, u: unranked
+    const Case cases[] = {
+        {"the whole chain", {'t', 'd', 'q', 'l'}, ""},
+        {"a step left out", {'t', 'q'}, ""},
+        {"an unranked lock between hides no fall", {'q', 'u', 'd'},
+         "took \"dispatch\" (rank 20) while holding \"queue\" (rank 30)"},
+        {"unranked alone inside", {'l', 'u'}, ""},
+        {"queue before dispatch", {'q', 'd'}, "took \"dispatch\" (rank 20) while holding \"queue\" (rank 30)"},
+        {"the turn inside the dispatch", {'d', 't'}, "took \"turn\" (rank 10) while holding \"dispatch\" (rank 20)"},
+        {"two of one rank", {'l', 'o'}, "took \"otherLog\" (rank 40) while holding \"log\" (rank 40)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        reported.clear();
+        Locks locks;
+        auto take = [&](char which) {
+            switch (which) {
+            case 't': locks.turn.Enter(); break;
+            case 'd': locks.dispatch.Enter(); break;
+            case 'q': locks.queue.Enter(); break;
+            case 'l': locks.log.Enter(); break;
+            case 'o': locks.otherLog.Enter(); break;
+            default: locks.unranked.Enter(); break;
+            }
+        };
+        auto leave = [&](char which) {
+            switch (which) {
+            case 't': locks.turn.Leave(); break;
+            case 'd': locks.dispatch.Leave(); break;
+            case 'q': locks.queue.Leave(); break;
+            case 'l': locks.log.Leave(); break;
+            case 'o': locks.otherLog.Leave(); break;
+            default: locks.unranked.Leave(); break;
+            }
+        };
+        for (char which : c.order) take(which);
+        for (auto it = c.order.rbegin(); it != c.order.rend(); ++it) leave(*it);
+        if (c.report.empty()) {
+            EXPECT_TRUE(reported.empty()) << reported.front();
+        } else {
+            EXPECT_EQ(reported, std::vector<std::string>{c.report});
+        }
+        EXPECT_EQ(lockorder::HeldCount(), 0);
+    }
+}
+
+TEST_F(LockOrderTest, ALockLeftAllowsALowerOneAgain) {
+    Locks locks;
+    {
+        ScopedLock queue(&locks.queue);
+    }
+    ScopedLock dispatch(&locks.dispatch);
+    ScopedLock queue(&locks.queue);
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(LockOrderTest, EachThreadIsJudgedOnItsOwn) {
+    Locks locks;
+    ScopedLock queue(&locks.queue);
+    // Another thread holds nothing: the dispatch is its first lock.
+    std::thread other([&] {
+        locks.dispatch.Enter();
+        locks.dispatch.Leave();
+    });
+    other.join();
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(lockorder::HeldCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The order in which a thread may take the program's locks. Each ranked
+// lock has a rank, and a thread takes ranked locks in rising rank only: a
+// lock of rank r is taken only while every ranked lock the thread holds is
+// of a lower rank. Taking them in one order everywhere is what keeps two
+// threads from each waiting for the other's lock. Rank 0 is unranked and not
+// checked.
+//
+// The locks report here as they are entered and left. The program links the
+// empty reports of LockOrder.cpp; the test builds link a check in their place
+// (tests/lockorder/), which records the ranked locks of each thread and ends
+// the process at once when one is taken out of order.
+//
+// Thread rules: any thread.
+#pragma once
+
+namespace win {
+
+using LockRank = int;
+constexpr LockRank kUnranked = 0;
+
+void NoteLockEntered(LockRank rank, const char *name);
+void NoteLockLeft(LockRank rank, const char *name);
+
+}  // namespace win
