@@ -1,6 +1,5 @@
 #include "alerts/AlertChannel.h"
 
-#include <cstring>
 #include <utility>
 
 #include "alerts/PipeListener.h"
@@ -94,16 +93,11 @@ int CAlertChannel::Dispatch(char *data, std::uint32_t length) {
             break;
         case PipeMessageKind::OutlookCloseFailed: {
             if (!outlookWarningClosed) break;
-            const std::string warning = OutlookWarningText(host_.ProductName());
-            char *buffer = new char[warning.size() + 1]();
-            std::memcpy(buffer, warning.data(), warning.size());
             // Claimed before the thread runs, so that a second "446" arriving
             // before it does cannot open a second box.
             outlookWarningClosed = false;
-            if (!host_.StartWarning(buffer)) {
-                delete[] buffer;
+            if (!host_.StartWarning(std::make_unique<std::string>(OutlookWarningText(host_.ProductName()))))
                 outlookWarningClosed = true;
-            }
             break;
         }
         case PipeMessageKind::Alert:
@@ -124,10 +118,8 @@ DWORD WINAPI OutlookWarningThread(LPVOID text) {
     // outlast the program's other objects.
     CAlertChannel *channel = productState.alertChannel;
     const std::string caption = OutlookBackupCaption(productState.productName);
-    char *buffer = static_cast<char *>(text);
-    const std::string warning = buffer;
-    delete[] buffer;
-    OwnerlessMessageBox(warning, caption, MB_OK | MB_ICONWARNING);
+    const std::unique_ptr<std::string> warning(static_cast<std::string *>(text));
+    OwnerlessMessageBox(*warning, caption, MB_OK | MB_ICONWARNING);
     if (channel != nullptr) channel->WarningClosed();
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "core/LockRanks.h"
@@ -33,9 +34,9 @@ public:
                          int timeoutResult) = 0;
     virtual void CloseOutlook() = 0;
     virtual void StartOutlook() = 0;
-    // Runs OutlookWarningThread with the buffer on a thread of its own. False
-    // when no thread could be made; the buffer is then still the caller's.
-    virtual bool StartWarning(char *text) = 0;
+    // Runs OutlookWarningThread with the text on a thread of its own, which
+    // then owns it. False when no thread could be made.
+    virtual bool StartWarning(std::unique_ptr<std::string> text) = 0;
     // Keeps a queued text in the message history; its record's id, 0 for none.
     virtual std::uint64_t RecordMessage(const std::string &text) = 0;
 };
@@ -99,6 +100,6 @@ private:
 // The listener's callback: the dispatch of productState.alertChannel.
 int DispatchPipeMessage(char *data, std::uint32_t length);
 
-// The body of a "446" warning's thread: shows the text (a buffer of new[],
+// The body of a "446" warning's thread: shows the text (a std::string of new,
 // which it frees) in a box with no owner until the user closes it.
 DWORD WINAPI OutlookWarningThread(LPVOID text);

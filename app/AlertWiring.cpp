@@ -32,9 +32,10 @@ public:
     // Not a worker thread: it waits on the user alone, and the end of the
     // program, which cannot reach a box, takes it down with the process. It
     // touches nothing that the end destroys.
-    bool StartWarning(char *text) override {
-        HANDLE thread = CreateThread(nullptr, 0, OutlookWarningThread, text, 0, nullptr);
+    bool StartWarning(std::unique_ptr<std::string> text) override {
+        HANDLE thread = CreateThread(nullptr, 0, OutlookWarningThread, text.get(), 0, nullptr);
         if (thread == nullptr) return false;
+        text.release();  // the thread's now
         CloseHandle(thread);
         return true;
     }

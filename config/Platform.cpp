@@ -4,27 +4,18 @@
 
 #include "config/PlatformRules.h"
 #include "core/ProductState.h"
+#include "win/Handles.h"
 
 namespace {
 
-// Owns an open registry key.
-class ScopedRegKey {
-public:
-    ScopedRegKey() = default;
-    ~ScopedRegKey() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    ScopedRegKey(const ScopedRegKey &) = delete;
-    ScopedRegKey &operator=(const ScopedRegKey &) = delete;
-    HKEY *Receive() { return &key_; }
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
 const char kHttpCommandKey[] = "SOFTWARE\\Classes\\http\\shell\\open\\command";
 const char kHtmlFileCommandKey[] = "SOFTWARE\\Classes\\htmlfile\\shell\\open\\command";
+
+// The key opened for reading its values; null when it cannot be.
+HKEY OpenKeyToRead(HKEY root, const char *path) {
+    HKEY key = nullptr;
+    return RegOpenKeyExA(root, path, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS ? key : nullptr;
+}
 
 // The default value of an open key as text; empty when it is missing, too
 // long or not a string.
@@ -111,14 +102,11 @@ bool IsWebConsoleInstalled(const std::string &homeDir) {
 bool IsWebConsoleInstalled() { return IsWebConsoleInstalled(GetHomeDirectory()); }
 
 std::string FindDefaultBrowser(HKEY root) {
-    std::string command;
-    ScopedRegKey key;
     // The HTML file key is a fallback for a missing http key only, not for a
     // key that holds no command.
-    if (RegOpenKeyExA(root, kHttpCommandKey, 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS ||
-        RegOpenKeyExA(root, kHtmlFileCommandKey, 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS) {
-        command = ReadDefaultString(key.Get());
-    }
+    win::ScopedRegKey key(OpenKeyToRead(root, kHttpCommandKey));
+    if (!key) key.Attach(OpenKeyToRead(root, kHtmlFileCommandKey));
+    const std::string command = key ? ReadDefaultString(key.Get()) : std::string();
     if (command.empty()) return std::string();
     return BrowserPathFromCommand(command);
 }

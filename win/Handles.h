@@ -50,6 +50,13 @@ struct KernelHandleTraits {
     static void Close(Handle h) { CloseHandle(h); }
 };
 
+struct RegKeyTraits {
+    using Handle = HKEY;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { RegCloseKey(h); }
+};
+
 struct MenuTraits {
     using Handle = HMENU;
     static Handle Invalid() { return nullptr; }
@@ -95,6 +102,7 @@ struct StdioFileTraits {
 
 using ScopedHandle = UniqueHandle<KernelHandleTraits>;
 using ScopedFindHandle = UniqueHandle<FindHandleTraits>;
+using ScopedRegKey = UniqueHandle<RegKeyTraits>;
 using ScopedMenu = UniqueHandle<MenuTraits>;
 using ScopedFont = UniqueHandle<GdiTraits<HFONT>>;
 using ScopedPen = UniqueHandle<GdiTraits<HPEN>>;

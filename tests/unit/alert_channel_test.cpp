@@ -83,11 +83,9 @@ public:
     void StartOutlook() override {
         calls.push_back(std::string("start") + (QueueHoldsText() ? " after text" : ""));
     }
-    bool StartWarning(char *text) override {
-        calls.push_back("warn " + std::string(text));
-        if (!warningStarts_) return false;
-        delete[] text;
-        return true;
+    bool StartWarning(std::unique_ptr<std::string> text) override {
+        calls.push_back("warn " + *text);
+        return warningStarts_;
     }
     std::uint64_t RecordMessage(const std::string &text) override {
         recorded.push_back(text);

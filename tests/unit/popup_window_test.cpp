@@ -400,7 +400,7 @@ public:
     int AskTimed(const std::string &, const std::string &, UINT, DWORD, int) override { return IDCANCEL; }
     void CloseOutlook() override {}
     void StartOutlook() override {}
-    bool StartWarning(char *) override { return false; }
+    bool StartWarning(std::unique_ptr<std::string>) override { return false; }
     std::uint64_t RecordMessage(const std::string &text) override {
         recorded.push_back(text);
         return 1;
