@@ -135,13 +135,16 @@ LRESULT CHistoryWnd::OnDestroy(WPARAM, LPARAM) {
     if (win::App *app = win::App::Current()) app->RemoveDialogKeysWindow(hwnd_);
     lines_.clear();
     newestShown_ = 0;
+    active_ = false;
     widestLine_ = 0;
     lastFocus_ = nullptr;
     return 0;
 }
 
-LRESULT CHistoryWnd::OnSize(WPARAM, LPARAM) {
+LRESULT CHistoryWnd::OnSize(WPARAM kind, LPARAM) {
     LayOut();
+    // Restored from the taskbar: the user sees the list again.
+    if (kind == SIZE_RESTORED || kind == SIZE_MAXIMIZED) TakeNewRecords();
     return 0;
 }
 
@@ -195,10 +198,15 @@ HFONT CHistoryWnd::ControlFont() const {
 
 LRESULT CHistoryWnd::OnActivate(WPARAM state, LPARAM) {
     // Keyboard focus returns to the control that had it, as in a dialog box.
-    if (LOWORD(state) == WA_INACTIVE) {
+    active_ = LOWORD(state) != WA_INACTIVE;
+    if (!active_) {
         HWND focus = GetFocus();
         if (focus != nullptr && IsChild(hwnd_, focus)) lastFocus_ = focus;
-    } else if (lastFocus_ != nullptr && IsWindowEnabled(lastFocus_)) {
+        return 0;
+    }
+    // Brought to the front: what it lists is in front of the user now.
+    TakeNewRecords();
+    if (lastFocus_ != nullptr && IsWindowEnabled(lastFocus_)) {
         SetFocus(lastFocus_);
     } else {
         SetFocus(list_.Handle());
@@ -247,8 +255,10 @@ LRESULT CHistoryWnd::OnRecordsChanged(WPARAM, LPARAM) {
 
 void CHistoryWnd::TakeNewRecords() {
     if (!Exists()) return;
-    // The window shows them, so they are seen.
-    const std::vector<MessageRecord> records = messageRecorder.Take(newestShown_, true);
+    // Only what the user has in front of them is seen: not a list behind
+    // other windows or on the taskbar.
+    const bool inFront = active_ && IsWindowVisible(hwnd_) && !IsIconic(hwnd_);
+    const std::vector<MessageRecord> records = messageRecorder.Take(newestShown_, inFront);
     if (records.empty()) return;
     // A burst is drawn once, not line by line.
     list_.Send(WM_SETREDRAW, FALSE);

@@ -1,8 +1,10 @@
 // The "Recent Messages" window: the kept records, newest first, one line
 // each (time, level, text), with Copy (the selected lines, as text) and
-// Clear. It follows the records as they arrive; what it shows counts as
-// seen. Escape closes it; opening it again brings the open one to the front.
-// It is scaled to the DPI of its monitor, and again when that changes.
+// Clear. It follows the records as they arrive; what it lists counts as
+// seen while it is in front of the user (shown, not minimized, active) and
+// once it comes to the front again. Escape closes it; opening it again brings
+// the open one to the front. It is scaled to the DPI of its monitor, and
+// again when that changes.
 //
 // Thread rule: everything here runs on the user-interface thread. Worker
 // threads reach it only through the message the recorder posts.
@@ -71,6 +73,7 @@ private:
     HWND lastFocus_ = nullptr;
     std::vector<std::string> lines_;  // as the list shows them, top first
     std::uint64_t newestShown_ = 0;
+    bool active_ = false;  // the active window, as WM_ACTIVATE last said
     int widestLine_ = 0;
     int dpi_ = 96;
     win::ScopedFont font_;  // the controls' font at dpi_; the system's when none could be made

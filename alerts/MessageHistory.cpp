@@ -72,6 +72,15 @@ std::string MessageLine(const MessageRecord &record) {
     return line;
 }
 
+std::string MessageAlarmLine(const MessageRecord &record) {
+    // "YYYY-MM-DD HH:MM:SS\tLEVEL\ttext": the time, then the level and the text.
+    const std::string line = MessageLine(record);
+    const std::size_t levelAt = line.find('\t') + 1;
+    const std::size_t textAt = line.find('\t', levelAt) + 1;
+    return line.substr(11, levelAt - 12) + " " + line.substr(levelAt, textAt - 1 - levelAt) + ": " +
+           line.substr(textAt);
+}
+
 const MessageRecord &MessageHistory::Add(const MessageTime &arrived, const std::string &alert) {
     MessageRecord record;
     record.id = ++lastId_;
@@ -98,6 +107,18 @@ void MessageHistory::MarkAllSeen() {
 std::size_t MessageHistory::UnseenCount() const {
     return static_cast<std::size_t>(
         std::count_if(records_.begin(), records_.end(), [](const MessageRecord &r) { return !r.seen; }));
+}
+
+UnseenSummary MessageHistory::Unseen() const {
+    UnseenSummary summary;
+    for (const MessageRecord &record : records_) {
+        if (record.seen) continue;
+        ++summary.count;
+        if (record.level != MessageLevel::Error && record.level != MessageLevel::Warning) continue;
+        summary.newestAlarm = record;
+        if (summary.worst != MessageLevel::Error) summary.worst = record.level;
+    }
+    return summary;
 }
 
 void MessageHistory::Clear() { records_.clear(); }

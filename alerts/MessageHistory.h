@@ -47,6 +47,19 @@ void SplitMessageLevel(const std::string &alert, MessageLevel &level, std::strin
 // text becomes one blank. No line end.
 std::string MessageLine(const MessageRecord &record);
 
+// "HH:MM:SS LEVEL: text" of a record, on one line as MessageLine makes it:
+// how the tray's tooltip names what the user missed.
+std::string MessageAlarmLine(const MessageRecord &record);
+
+// What the user has not seen yet.
+struct UnseenSummary {
+    std::size_t count = 0;
+    // Error when an unseen error is kept, else Warning when an unseen warning
+    // is, else None: the other levels call for no one's attention.
+    MessageLevel worst = MessageLevel::None;
+    MessageRecord newestAlarm;  // the newest unseen error or warning; id 0 for none
+};
+
 // The records, newest last in storage, at most `capacity` of them.
 // Not thread-safe: its owner guards it.
 class MessageHistory {
@@ -60,6 +73,7 @@ public:
     bool MarkSeen(std::uint64_t id);
     void MarkAllSeen();
     std::size_t UnseenCount() const;
+    UnseenSummary Unseen() const;
     std::size_t Size() const { return records_.size(); }
     void Clear();
     // Removes the records up to and including the one with that id; the

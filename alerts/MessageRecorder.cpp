@@ -37,6 +37,7 @@ std::uint64_t MessageRecorder::Record(const std::string &alert) {
         id = record.id;
         line = MessageLine(record);
         if (watcher_ != nullptr) PostMessageA(watcher_, watcherMessage_, 0, 0);
+        TellUnseenWatcher();
     }
     if (log_) log_->Append(line);
     return id;
@@ -44,7 +45,7 @@ std::uint64_t MessageRecorder::Record(const std::string &alert) {
 
 void MessageRecorder::MarkSeen(std::uint64_t id) {
     ScopedLock hold(&historyLock_);
-    history_.MarkSeen(id);
+    if (history_.MarkSeen(id)) TellUnseenWatcher();
 }
 
 std::size_t MessageRecorder::UnseenCount() const {
@@ -54,13 +55,36 @@ std::size_t MessageRecorder::UnseenCount() const {
 
 std::vector<MessageRecord> MessageRecorder::Take(std::uint64_t after, bool markSeen) {
     ScopedLock hold(&historyLock_);
-    if (markSeen) history_.MarkAllSeen();
+    if (markSeen && history_.UnseenCount() > 0) {
+        history_.MarkAllSeen();
+        TellUnseenWatcher();
+    }
     return history_.NewestFirst(after);
 }
 
 void MessageRecorder::Clear() {
     ScopedLock hold(&historyLock_);
     history_.Clear();
+    TellUnseenWatcher();
+}
+
+UnseenSummary MessageRecorder::Unseen() {
+    ScopedLock hold(&historyLock_);
+    unseenPosted_ = false;
+    return history_.Unseen();
+}
+
+void MessageRecorder::SetUnseenWatcher(HWND window, UINT message) {
+    ScopedLock hold(&historyLock_);
+    unseenWatcher_ = window;
+    unseenMessage_ = message;
+    unseenPosted_ = false;
+    TellUnseenWatcher();
+}
+
+void MessageRecorder::TellUnseenWatcher() {
+    if (unseenWatcher_ == nullptr || unseenPosted_) return;
+    unseenPosted_ = PostMessageA(unseenWatcher_, unseenMessage_, 0, 0) != FALSE;
 }
 
 void MessageRecorder::ClearUpTo(std::uint64_t id) {

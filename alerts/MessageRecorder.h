@@ -35,6 +35,9 @@ public:
     // The popup has shown it (or the user otherwise saw it).
     void MarkSeen(std::uint64_t id);
     std::size_t UnseenCount() const;
+    // What is unseen now. Reading it lets the unseen watcher be told of the
+    // next change.
+    UnseenSummary Unseen();
 
     // The records after the one with that id, newest first; they count as
     // seen from now on when `markSeen` is true (the window shows them).
@@ -48,13 +51,25 @@ public:
     // thread never waits for a window); a null window tells no one.
     void SetWatcher(HWND window, UINT message);
 
+    // The window told when what is unseen may have changed (a record came,
+    // was seen or cleared). A burst posts one message until Unseen is read.
+    void SetUnseenWatcher(HWND window, UINT message);
+
 private:
-    mutable CriticalSectionLock historyLock_{lockrank::kMessageHistory, "historyLock"};  // guards history_ and the watcher
+    // historyLock_ held.
+    void TellUnseenWatcher();
+
+    // guards history_ and the watchers
+    mutable CriticalSectionLock historyLock_{lockrank::kMessageHistory, "historyLock"};
     MessageHistory history_;
     HWND watcher_ = nullptr;
     UINT watcherMessage_ = 0;
+    HWND unseenWatcher_ = nullptr;
+    UINT unseenMessage_ = 0;
+    bool unseenPosted_ = false;  // a message is on its way and Unseen not yet read
 
-    CriticalSectionLock logLock_{lockrank::kMessageLog, "logLock"};  // guards log_ and keeps the lines in order
+    CriticalSectionLock logLock_{lockrank::kMessageLog,
+                                 "logLock"};  // guards log_ and keeps the lines in order
     std::unique_ptr<MessageLogFile> log_;
 };
 

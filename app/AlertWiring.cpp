@@ -68,7 +68,23 @@ private:
     HWND frame_;
 };
 
+TrayUnseen ReadUnseenForTray() {
+    const UnseenSummary summary = messageRecorder.Unseen();
+    TrayUnseen unseen;
+    unseen.count = summary.count;
+    if (summary.worst == MessageLevel::Error) unseen.mark = TrayMark::Error;
+    if (summary.worst == MessageLevel::Warning) unseen.mark = TrayMark::Warning;
+    if (summary.newestAlarm.id != 0) unseen.newestAlarm = MessageAlarmLine(summary.newestAlarm);
+    return unseen;
+}
+
 }  // namespace
+
+void WatchUnseenMessages(CSystemTray &tray) {
+    tray.WatchUnseen(kTrayUnseenMessage, ReadUnseenForTray);
+    // Tells the tray at once of what arrived before.
+    messageRecorder.SetUnseenWatcher(tray.Handle(), kTrayUnseenMessage);
+}
 
 void CreateAlertChannel() {
     if (productState.alertChannel != nullptr) return;

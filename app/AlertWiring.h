@@ -16,5 +16,12 @@ DWORD WINAPI AlertDisplayLoop(LPVOID);
 // Starts the display loop as a worker thread; false when it could not be made.
 bool StartAlertDisplayThread();
 
+class CSystemTray;
+
+// From now on the icon shows what the user has not seen of the recorded
+// messages (the error or warning mark, the tooltip's lines). User-interface
+// thread, after the icon was added.
+void WatchUnseenMessages(CSystemTray &tray);
+
 // The tray menu's alert switch; its question is owned by the frame.
 void RunTrayAlertSwitch(HWND frame);

@@ -94,6 +94,7 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
     trayIcon.ChooseDefaultMenuItem(3, TRUE);
     trayIcon.ChangeIcon(IDI_TRAY_RUNNING);
     trayIcon.ChangeTip(productState.productName + " started.");
+    WatchUnseenMessages(trayIcon);
 
     // The popup takes the frame's previous small icon; the frame has none, so
     // the popup's title band shows no icon.

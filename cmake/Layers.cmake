@@ -19,7 +19,7 @@ set(BV_USES_app core config control alerts tray console outlook win)
 # the program with their folder, and natively into the fuzz targets.
 set(BV_PURE_core ProductState.cpp)
 set(BV_PURE_config BrandingRules.cpp LineForm.cpp PlatformRules.cpp ProductConfigRules.cpp)
-set(BV_PURE_control EngineCommandRules.cpp EngineLaunch.cpp ProcessNames.cpp ServiceErrors.cpp
+set(BV_PURE_control EngineCommandRules.cpp EngineLaunch.cpp EngineWatchRules.cpp ProcessNames.cpp ServiceErrors.cpp
   UpdateGuardRules.cpp Watchdog.cpp)
 set(BV_PURE_alerts AlertSwitch.cpp MessageHistory.cpp PipeMessage.cpp PopupLayout.cpp)
 set(BV_PURE_tray MenuRules.cpp TrayInput.cpp TrayText.cpp)

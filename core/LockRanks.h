@@ -16,10 +16,10 @@ constexpr int kMessageLog = 40;      // MessageRecorder::logLock_
 constexpr int kMessageHistory = 50;  // MessageRecorder::historyLock_
 
 // Taken last: nothing is taken while one of these is held.
-constexpr int kEngine = 60;          // the engine's start and stop (EngineLock)
-constexpr int kTrayIcon = 70;        // CSystemTray::trayLock_
-constexpr int kLastAlert = 80;       // CSystemTray::alertLock_
-constexpr int kPopupHandOver = 90;   // CMsgWnd::handOverLock_
-constexpr int kConnectionList = 100; // CPipeListener::listLock
+constexpr int kEngine = 60;           // the engine's start and stop (EngineLock)
+constexpr int kTrayIcon = 70;         // CSystemTray::trayLock_
+constexpr int kLastAlert = 80;        // CSystemTray::alertLock_
+constexpr int kPopupHandOver = 90;    // CMsgWnd::handOverLock_
+constexpr int kConnectionList = 100;  // CPipeListener::listLock
 
 }  // namespace lockrank

@@ -7,6 +7,11 @@
 #define IDI_TRAY_RUNNING 130
 #define IDI_TRAY_STOPPED 131
 #define IDI_POPUP 132
+// The running and stopped images with the mark of an unseen error or warning.
+#define IDI_TRAY_RUNNING_ERROR 133
+#define IDI_TRAY_RUNNING_WARNING 134
+#define IDI_TRAY_STOPPED_ERROR 135
+#define IDI_TRAY_STOPPED_WARNING 136
 #define IDD_ABOUTBOX 100
 #define IDB_ABOUT 140
 #define IDS_APP_TITLE 57344  // the application's own name for its message boxes

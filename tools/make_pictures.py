@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
-"""Draws the program's pictures: three 16 x 16 icons (32 bits per pixel) and
-the 443 x 277 About picture (24 bits per pixel). Everything is computed here;
-nothing is taken from elsewhere."""
+"""Draws the program's pictures: the tray icons (32 bits per pixel; the
+marked ones at 16 x 16 and 32 x 32) and the 443 x 277 About picture (24 bits
+per pixel). Everything is computed here; nothing is taken from elsewhere."""
 import math
 import struct
 import sys
 
 
-def vault_icon(body, rim, dial):
+def vault_icon(body, rim, dial, size=16):
     """A rounded square safe with a round dial; colours are (r, g, b)."""
+    scale = size / 16
     pixels = []
-    for y in range(16):
+    for y in range(size):
         row = []
-        for x in range(16):
-            cx, cy = x - 7.5, y - 7.5
+        for x in range(size):
+            cx, cy = (x + 0.5) / scale - 8, (y + 0.5) / scale - 8
             corner = max(abs(cx), abs(cy))
             rounded = not (abs(cx) > 6 and abs(cy) > 6)
             if corner > 7.5 or not rounded:
@@ -33,8 +34,71 @@ def vault_icon(body, rim, dial):
     return pixels
 
 
-def ico_bytes(pixels):
-    size = 16
+def _in_triangle(px, py, cx, cy, half):
+    """Inside the upright triangle of that centre and half width."""
+    top, bottom = cy - half, cy + half * 0.8
+    if py < top or py > bottom:
+        return False
+    return abs(px - cx) <= half * (py - top) / (bottom - top)
+
+
+def mark_sample(kind, px, py):
+    """The mark's colour at a point of the icon in 16ths, or None.
+
+    It sits in the lower right corner, over the safe's rim, with a white
+    outline that keeps it apart from the image below."""
+    cx, cy, half = 11.5, 11.5, 4.5
+    if kind == "error":
+        r = math.hypot(px - cx, py - cy)
+        if r > half:
+            return None
+        if r > half - 0.9:
+            return (255, 255, 255)
+        # A white cross on red.
+        u, v = px - cx, py - cy
+        if (abs(u - v) < 1.2 or abs(u + v) < 1.2) and abs(u) < 1.9 and abs(v) < 1.9:
+            return (255, 255, 255)
+        return (210, 20, 30)
+    if not _in_triangle(px, py, cx, cy, half + 0.6):
+        return None
+    if not _in_triangle(px, py, cx, cy + 0.35, half - 0.6):
+        return (255, 255, 255)
+    # A dark exclamation mark on amber.
+    if abs(px - cx) < 0.75 and (cy - 2.4 < py < cy + 1.0 or cy + 1.9 < py < cy + 3.0):
+        return (40, 30, 0)
+    return (250, 185, 0)
+
+
+def marked_icon(base, kind, size):
+    """The image with the mark drawn over it, smoothed over 4 x 4 samples."""
+    scale = size / 16
+    pixels = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            hits = []
+            for sy in range(4):
+                for sx in range(4):
+                    colour = mark_sample(kind, (x + (sx + 0.5) / 4) / scale, (y + (sy + 0.5) / 4) / scale)
+                    if colour is not None:
+                        hits.append(colour)
+            under = base[y][x]
+            if not hits:
+                row.append(under)
+                continue
+            cover = len(hits) / 16
+            mark = [sum(c[i] for c in hits) / len(hits) for i in range(3)]
+            alpha = cover + under[3] / 255 * (1 - cover)
+            colour = tuple(round((mark[i] * cover + under[i] * under[3] / 255 * (1 - cover)) / alpha)
+                           for i in range(3))
+            row.append(colour + (round(alpha * 255),))
+        pixels.append(row)
+    return pixels
+
+
+def ico_image(pixels):
+    size = len(pixels)
+    stride = (size + 31) // 32 * 4  # mask rows padded to 32 bits
     xor = bytearray()
     for row in reversed(pixels):  # bottom-up
         for r, g, b, a in row:
@@ -44,14 +108,25 @@ def ico_bytes(pixels):
         bits = 0
         for x, (_, _, _, a) in enumerate(row):
             if a == 0:
-                bits |= 1 << (15 - x)
-        mask += struct.pack(">H", bits) + b"\0\0"  # rows padded to 32 bits
+                bits |= 1 << (stride * 8 - 1 - x)
+        mask += bits.to_bytes(stride, "big")
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0,
                          len(xor) + len(mask), 0, 0, 0, 0)
-    image = header + bytes(xor) + bytes(mask)
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 32, len(image), 6 + 16)
-    return directory + entry + image
+    return header + bytes(xor) + bytes(mask)
+
+
+def ico_bytes(*images):
+    """An icon file holding each image (square pixel rows) in turn."""
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries, data = b"", b""
+    for pixels in images:
+        image = ico_image(pixels)
+        size = len(pixels)
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+        data += image
+    return directory + entries + data
 
 
 def about_bmp(width=443, height=277):
@@ -83,14 +158,25 @@ def about_bmp(width=443, height=277):
     return header + info + data
 
 
+RUNNING = dict(body=(40, 110, 190), rim=(20, 40, 80), dial=(230, 235, 245))
+STOPPED = dict(body=(150, 150, 150), rim=(70, 70, 70), dial=(200, 40, 40))
+
+
 def main(out):
-    running = vault_icon(body=(40, 110, 190), rim=(20, 40, 80), dial=(230, 235, 245))
-    stopped = vault_icon(body=(150, 150, 150), rim=(70, 70, 70), dial=(200, 40, 40))
+    running = vault_icon(**RUNNING)
+    stopped = vault_icon(**STOPPED)
     popup = vault_icon(body=(172, 24, 32), rim=(90, 10, 16), dial=(250, 250, 250))
-    for name, pixels in (("tray130.ico", running), ("tray131.ico", stopped),
-                         ("tray132.ico", popup)):
+    pictures = [("tray130.ico", [running]), ("tray131.ico", [stopped]), ("tray132.ico", [popup])]
+    # The marks of an unseen error and warning, over running and stopped.
+    number = 133
+    for colours in (RUNNING, STOPPED):
+        for kind in ("error", "warning"):
+            images = [marked_icon(vault_icon(size=size, **colours), kind, size) for size in (16, 32)]
+            pictures.append((f"tray{number}.ico", images))
+            number += 1
+    for name, images in pictures:
         with open(f"{out}/{name}", "wb") as f:
-            f.write(ico_bytes(pixels))
+            f.write(ico_bytes(*images))
     with open(f"{out}/about140.bmp", "wb") as f:
         f.write(about_bmp())
 

@@ -2,8 +2,9 @@
 # The run command: installs what is missing, builds the program and starts it
 # under Wine from a demo installation in the build folder.
 # On the user's display the tray runs until the user ends it (Ctrl-C here).
-# Without a display it runs on a virtual one, keeps screenshots of its
-# start-up notice and of an alert in the build folder and ends. Either way
+# Without a display it runs on a virtual one, in a Wine desktop with a
+# taskbar, keeps screenshots of its start-up notice, of an alert and of its
+# icon marked for an unseen error in the build folder and ends. Either way
 # the engine stand-in sends it a few sample alerts through the pipe.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
@@ -28,7 +29,19 @@ else
   bv_prefix
   shots="$BV_BUILD/screenshots"
   mkdir -p "$shots"
-  "$BV_ROOT/tools/wine-exec.sh" "$out/tests/bv_driver.exe" demo "$winhome" "$shots"
+  rm -f "$shots"/*.png "$shots/done"
+  # A bare X display has no notification area to see; Wine's own desktop
+  # brings a taskbar that shows the icon.
+  driver="Z:$(echo "$out/tests/bv_driver.exe" | tr / '\\')"
+  # The desktop outlives its programs: it is ended once the driver is.
+  "$BV_ROOT/tools/wine-exec.sh" explorer "/desktop=BrimvaultDemo,1024x768" "$driver" demo "$winhome" "$shots" &
+  desktop=$!
+  for _ in $(seq 300); do [ -f "$shots/done" ] && break; sleep 1; done
+  kill "$desktop" 2>/dev/null || true
+  [ "$(tr -dc 0-9 < "$shots/done" 2>/dev/null)" = 0 ] || { echo "the demo failed" >&2; exit 1; }
+  # The taskbar's right end, enlarged: the icon with its mark.
+  convert "$shots/icon.png" -gravity SouthEast -crop 120x24+0+0 +repage -scale 400% "$shots/icon-zoom.png"
   echo "Screenshots of the start-up notice: $shots/popup-sliding.png and $shots/popup.png"
   echo "Screenshot of a sample alert: $shots/alert.png"
+  echo "Screenshots of the icon marked for an unseen error: $shots/icon.png and $shots/icon-zoom.png"
 fi

@@ -29,8 +29,13 @@ namespace {
 
 const char kTrayClassName[] = "BrimvaultTrayIcon";
 
-void CopyTip(NOTIFYICONDATAA &data, const std::string &text) {
-    std::string tip = ClipTrayTip(text);
+bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+
+// The tooltip as the shell's field takes it, cut at a whole character of the
+// code page.
+std::string FitTip(const std::string &text) { return ClipTrayTip(text, IsLeadByte); }
+
+void CopyTip(NOTIFYICONDATAA &data, const std::string &tip) {
     std::memset(data.szTip, 0, sizeof data.szTip);
     std::memcpy(data.szTip, tip.data(), tip.size());
 }
@@ -67,7 +72,8 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
     trayData.hIcon = icon;
     trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     trayData.uCallbackMessage = callbackMessage;
-    CopyTip(trayData, tip);
+    stateTip_ = tip;
+    CopyTip(trayData, FitTip(TrayTipText(stateTip_, unseen_)));
     iconAdded = Shell_NotifyIconA(NIM_ADD, &trayData);
     shellHasTip_ = shellHasIcon_ = iconAdded != FALSE;
     if (iconAdded) AskForKeyboardVersion();
@@ -85,24 +91,51 @@ void CSystemTray::AskForKeyboardVersion() {
 BOOL CSystemTray::ChangeTip(const std::string &text) {
     ScopedLock lock(&trayLock_);
     if (!iconAdded) return FALSE;
-    if (shellHasTip_ && ClipTrayTip(text) == trayData.szTip) return TRUE;
+    stateTip_ = text;
+    return SendTip();
+}
+
+BOOL CSystemTray::ChangeIcon(UINT resource) {
+    ScopedLock lock(&trayLock_);
+    if (!iconAdded) return FALSE;
+    stateIcon_ = resource;
+    return SendIcon();
+}
+
+BOOL CSystemTray::SendTip() {
+    const std::string tip = FitTip(TrayTipText(stateTip_, unseen_));
+    if (shellHasTip_ && tip == trayData.szTip) return TRUE;
     trayData.uFlags = NIF_TIP;
-    CopyTip(trayData, text);
+    CopyTip(trayData, tip);
     shellHasTip_ = Shell_NotifyIconA(NIM_MODIFY, &trayData) != FALSE;
     return shellHasTip_;
 }
 
-BOOL CSystemTray::ChangeIcon(UINT resource) {
+BOOL CSystemTray::SendIcon() {
+    if (stateIcon_ == 0) return TRUE;  // only the image AddToTray was given: nothing to mark
     // Shared resource icons: never destroyed.
-    HICON icon = static_cast<HICON>(LoadImageA(win::ResourceInstance(), MAKEINTRESOURCEA(resource),
+    HICON icon = static_cast<HICON>(LoadImageA(win::ResourceInstance(),
+                                               MAKEINTRESOURCEA(MarkedTrayImage(stateIcon_, unseen_.mark)),
                                                IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-    ScopedLock lock(&trayLock_);
-    if (!iconAdded) return FALSE;
     if (shellHasIcon_ && icon == trayData.hIcon) return TRUE;
     trayData.uFlags = NIF_ICON;
     trayData.hIcon = icon;
     shellHasIcon_ = Shell_NotifyIconA(NIM_MODIFY, &trayData) != FALSE;
     return shellHasIcon_;
+}
+
+void CSystemTray::ShowUnseen(const TrayUnseen &unseen) {
+    ScopedLock lock(&trayLock_);
+    if (unseen == unseen_) return;
+    unseen_ = unseen;
+    if (!iconAdded) return;
+    SendIcon();
+    SendTip();
+}
+
+void CSystemTray::WatchUnseen(UINT message, TrayUnseen (*read)()) {
+    unseenMessage_ = message;
+    readUnseen_ = read;
 }
 
 BOOL CSystemTray::ChooseDefaultMenuItem(UINT item, BOOL byPosition) {
@@ -150,6 +183,10 @@ bool CSystemTray::KeyboardVersion() const { return input_.keyboardVersion; }
 LRESULT CSystemTray::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     NOTIFYICONDATAA data = TrayData();
     if (msg == data.uCallbackMessage && data.uCallbackMessage != 0) return HandleTrayMessage(wp, lp);
+    if (msg == unseenMessage_ && readUnseen_ != nullptr) {
+        ShowUnseen(readUnseen_());
+        return 0;
+    }
     if (msg == taskbarCreatedMessage_ && taskbarCreatedMessage_ != 0) {
         // A new shell knows nothing of our icon: without it the user would
         // lose the product's only handle.
@@ -164,18 +201,45 @@ LRESULT CSystemTray::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     return Default(msg, wp, lp);
 }
 
-bool CSystemTray::ShowMenu(UINT id, const win::Wnd &target) {
+bool CSystemTray::IconRect(RECT &rect) const {
+    IconRectQuery query = iconRectQuery_;
+    if (query == nullptr) {
+        HMODULE shell = GetModuleHandleA("shell32.dll");
+        if (shell != nullptr)
+            query = reinterpret_cast<IconRectQuery>(
+                reinterpret_cast<void *>(GetProcAddress(shell, "Shell_NotifyIconGetRect")));
+    }
+    if (query == nullptr) return false;
+    const NOTIFYICONDATAA data = TrayData();
+    NOTIFYICONIDENTIFIER icon = {};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = data.hWnd;
+    icon.uID = data.uID;
+    return SUCCEEDED(query(&icon, &rect)) && rect.right > rect.left && rect.bottom > rect.top;
+}
+
+bool CSystemTray::ShowMenu(UINT id, const win::Wnd &target, bool atIcon) {
     win::ScopedMenu menu = LoadTrayMenu(id);
     if (!menu) return false;
     HMENU submenu = GetSubMenu(menu.Get(), 0);
     if (submenu == nullptr) return false;
     SetMenuDefaultItem(submenu, defaultMenuItem, defaultByPosition);
-    POINT cursor = {};
-    GetCursorPos(&cursor);
+    POINT at = {};
+    GetCursorPos(&at);
+    // Opened from the keyboard, the menu belongs beside the icon, which it
+    // must not cover; the cursor may be anywhere.
+    TPMPARAMS beside = {};
+    beside.cbSize = sizeof beside;
+    UINT flags = 0;
+    if (atIcon && IconRect(beside.rcExclude)) {
+        at.x = beside.rcExclude.left;
+        at.y = beside.rcExclude.top;
+        flags = TPM_BOTTOMALIGN | TPM_VERTICAL;
+    }
     // Without the foreground the menu would not close when the user clicks
     // elsewhere.
     target.ToForeground();
-    TrackPopupMenu(submenu, 0, cursor.x, cursor.y, 0, target.Handle(), nullptr);
+    TrackPopupMenuEx(submenu, flags, at.x, at.y, target.Handle(), flags != 0 ? &beside : nullptr);
     target.Post(WM_NULL);
     return true;
 }
@@ -200,9 +264,30 @@ LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
     win::App *app = win::App::Current();
     win::Wnd target(app != nullptr ? app->MainWindow() : nullptr);
 
-    switch (DecideTrayAction(LOWORD(lParam), GetTickCount(), GetDoubleClickTime(), input_)) {
+    bool alarmUnseen = false;
+    {
+        ScopedLock lock(&trayLock_);
+        alarmUnseen = unseen_.mark != TrayMark::None;
+    }
+    // Judged by when the shell sent it: a default entry that blocked the
+    // thread must not make a queued echo look like a new key press.
+    const auto sent = static_cast<std::uint32_t>(GetMessageTime());
+    switch (DecideTrayAction(LOWORD(lParam), sent, GetDoubleClickTime(), alarmUnseen, input_)) {
         case TrayAction::ShowMenu:
-            if (!ShowMenu(data.uID, target)) return 0;
+            if (!ShowMenu(data.uID, target, false)) return 0;
+            break;
+        case TrayAction::ShowMenuAtIcon: {
+            if (!ShowMenu(data.uID, target, true)) return 0;
+            // The keyboard goes on in the notification area, not on the
+            // hidden frame.
+            NOTIFYICONDATAA focus = data;
+            focus.uFlags = 0;
+            Shell_NotifyIconA(NIM_SETFOCUS, &focus);
+            ++focusReturns_;
+            break;
+        }
+        case TrayAction::OpenRecentMessages:
+            target.Send(WM_COMMAND, ID_RECENT_MESSAGES, 0);
             break;
         case TrayAction::RunDefaultEntry:
             if (!RunDefaultEntry(data.uID, target)) return 0;

@@ -1,7 +1,9 @@
 // The notification-area icon: its tooltip and image, its menu, and the
 // re-showing of the last alert. Where the shell offers it, the icon takes
 // the keyboard too: Enter and Space run the menu's default entry, Shift+F10
-// and the menu key open the menu.
+// and the menu key open the menu. While the user has not seen an error or a
+// warning, the image carries its mark and the tooltip names it, and a left
+// click opens Recent Messages.
 #pragma once
 
 #include <windows.h>
@@ -11,10 +13,14 @@
 
 #include "core/LockRanks.h"
 #include "tray/TrayInput.h"
+#include "tray/TrayText.h"
 #include "win/Locks.h"
 #include "win/Window.h"
 
 class CMsgWnd;
+
+// Posted to the tray window when what the user has not seen may have changed.
+constexpr UINT kTrayUnseenMessage = WM_APP + 1;
 
 class CSystemTray : public win::Window {
 public:
@@ -27,8 +33,16 @@ public:
     // Both return false, doing nothing, before the icon was added. A tip or
     // image that the shell already shows is not sent again (the watchdog
     // sets both on every pass); one the shell refused is.
+    // The text and image of the state (running or stopped): the icon shows
+    // them with what the user has not seen.
     BOOL ChangeTip(const std::string &text);
     BOOL ChangeIcon(UINT resource);
+    // What the user has not seen: the mark over the image and the lines of
+    // the tooltip. Thread-safe.
+    void ShowUnseen(const TrayUnseen &unseen);
+    // The tray window reads what is unseen with `read` whenever `message`
+    // reaches it. User-interface thread, after AddToTray.
+    void WatchUnseen(UINT message, TrayUnseen (*read)());
     BOOL ChooseDefaultMenuItem(UINT item, BOOL byPosition);
     void AttachPopup(CMsgWnd *window) { popup = window; }
     // Thread-safe: called from the alert display thread.
@@ -43,6 +57,15 @@ public:
     // True when the shell took version 3 of its notifications for the icon.
     // User-interface thread, as everything below that talks to the mouse.
     bool KeyboardVersion() const;
+    // How often the keyboard's menu gave the focus back to the notification
+    // area after it closed.
+    int FocusReturns() const { return focusReturns_; }
+
+    // Where the shell has the icon on screen; Shell_NotifyIconGetRect's form.
+    using IconRectQuery = HRESULT(WINAPI *)(const NOTIFYICONIDENTIFIER *, RECT *);
+    // Tests stand in for a shell that knows; null asks the system's shell
+    // (the call exists from Windows 7 on).
+    void SetIconRectQuery(IconRectQuery query) { iconRectQuery_ = query; }
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -52,7 +75,9 @@ private:
     // thread, trayLock_ held.
     void AskForKeyboardVersion();
     // Both false when the menu resource is missing or has no submenu.
-    bool ShowMenu(UINT id, const win::Wnd &target);
+    // At the icon's rectangle when `atIcon` and the shell tells where it
+    // is, else at the cursor.
+    bool ShowMenu(UINT id, const win::Wnd &target, bool atIcon);
     bool RunDefaultEntry(UINT id, const win::Wnd &target);
 
     std::string lastAlert;
@@ -62,13 +87,26 @@ private:
     UINT defaultMenuItem = 0;
     BOOL defaultByPosition = TRUE;
 
+    // Sends the state's tip and image under what is unseen; trayLock_ held.
+    BOOL SendTip();
+    BOOL SendIcon();
+    bool IconRect(RECT &rect) const;
+
     // Whether the shell took the tip and the image that trayData holds.
     bool shellHasTip_ = false;
     bool shellHasIcon_ = false;
     UINT taskbarCreatedMessage_ = 0;
-    TrayInputMemory input_;                  // user-interface thread
-    mutable CriticalSectionLock trayLock_{lockrank::kTrayIcon, "trayLock"};  // guards trayData, iconAdded and shellHas*
-    mutable CriticalSectionLock alertLock_{lockrank::kLastAlert, "alertLock"}; // guards lastAlert
+    TrayInputMemory input_;  // user-interface thread
+    std::string stateTip_;   // as ChangeTip gave it
+    UINT stateIcon_ = 0;     // as ChangeIcon gave it; 0 before the first
+    TrayUnseen unseen_;
+    UINT unseenMessage_ = 0;
+    TrayUnseen (*readUnseen_)() = nullptr;
+    IconRectQuery iconRectQuery_ = nullptr;
+    int focusReturns_ = 0;  // user-interface thread
+    // guards trayData, iconAdded, shellHas*, state* and unseen_
+    mutable CriticalSectionLock trayLock_{lockrank::kTrayIcon, "trayLock"};
+    mutable CriticalSectionLock alertLock_{lockrank::kLastAlert, "alertLock"};  // guards lastAlert
 };
 
 // The one tray icon of the process; made before the application object.

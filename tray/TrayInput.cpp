@@ -3,37 +3,47 @@
 namespace {
 
 // Tick counts wrap after 49.7 days; the difference stays right across it.
-bool Within(std::uint32_t since, std::uint32_t now, std::uint32_t windowMs) {
-    return now - since <= windowMs;
+bool Within(bool seen, std::uint32_t since, std::uint32_t now, std::uint32_t windowMs) {
+    return seen && now - since <= windowMs;
 }
 
 }  // namespace
 
-TrayAction DecideTrayAction(unsigned notification, std::uint32_t now, std::uint32_t echoMs,
+TrayAction DecideTrayAction(unsigned notification, std::uint32_t sent, std::uint32_t echoMs, bool alarmUnseen,
                             TrayInputMemory &memory) {
     switch (notification) {
         case kTrayRightButtonUp:
+            memory.rightButtonSeen = true;
+            memory.rightButtonAt = sent;
             // With the keyboard version the WM_CONTEXTMENU that follows opens
             // it: one right click, one menu.
             return memory.keyboardVersion ? TrayAction::None : TrayAction::ShowMenu;
         case kTrayContextMenu:
-            return TrayAction::ShowMenu;
+            // Right after a right release it is the mouse's; otherwise Shift+F10
+            // or the menu key asked.
+            if (Within(memory.rightButtonSeen, memory.rightButtonAt, sent, echoMs)) {
+                memory.rightButtonSeen = false;
+                return TrayAction::ShowMenu;
+            }
+            return TrayAction::ShowMenuAtIcon;
         case kTrayLeftDoubleClick:
             memory.leftButtonSeen = true;
-            memory.leftButtonAt = now;
+            memory.leftButtonAt = sent;
             return TrayAction::RunDefaultEntry;
         case kTrayLeftButtonUp:
             memory.leftButtonSeen = true;
-            memory.leftButtonAt = now;
-            return TrayAction::ReshowAlert;
+            memory.leftButtonAt = sent;
+            // What the last popup said is not what the user missed.
+            return alarmUnseen ? TrayAction::OpenRecentMessages : TrayAction::ReshowAlert;
         case kTraySelect:
             // Right after a left click it only repeats the click.
-            if (memory.leftButtonSeen && Within(memory.leftButtonAt, now, echoMs)) return TrayAction::None;
-            return TrayAction::RunDefaultEntry;
+            if (Within(memory.leftButtonSeen, memory.leftButtonAt, sent, echoMs)) return TrayAction::None;
+            [[fallthrough]];
         case kTrayKeySelect:
-            if (memory.keySelectSeen && Within(memory.keySelectAt, now, echoMs)) return TrayAction::None;
-            memory.keySelectSeen = true;
-            memory.keySelectAt = now;
+            // One Enter, however many selects the shell sends for it.
+            if (Within(memory.selectSeen, memory.selectAt, sent, echoMs)) return TrayAction::None;
+            memory.selectSeen = true;
+            memory.selectAt = sent;
             return TrayAction::RunDefaultEntry;
         default:
             return TrayAction::None;

@@ -5,7 +5,8 @@
 // right button release, NIN_KEYSELECT for Enter and Space, and NIN_SELECT
 // when the icon is chosen with the mouse: after every left click, and for
 // Enter on an icon the mouse had chosen. Some shells send Enter's
-// NIN_KEYSELECT twice. Without that version only the mouse messages come.
+// NIN_KEYSELECT twice, or a NIN_SELECT beside it. Without that version only
+// the mouse messages come.
 #pragma once
 
 #include <cstdint>
@@ -20,22 +21,28 @@ constexpr unsigned kTrayKeySelect = 0x0401;        // NIN_KEYSELECT
 
 enum class TrayAction {
     None,
-    ShowMenu,
-    RunDefaultEntry,  // as a double click
-    ReshowAlert,      // the last alert, in the popup
+    ShowMenu,            // at the cursor: the mouse asked
+    ShowMenuAtIcon,      // the keyboard asked: at the icon, focus back to the shell after
+    RunDefaultEntry,     // as a double click
+    ReshowAlert,         // the last alert, in the popup
+    OpenRecentMessages,  // the history window: the user missed an error or a warning
 };
 
 // What the icon remembers between notifications.
 struct TrayInputMemory {
     bool keyboardVersion = false;  // the shell took version 3
     bool leftButtonSeen = false;
-    std::uint32_t leftButtonAt = 0;  // tick of the last left release or double click
-    bool keySelectSeen = false;
-    std::uint32_t keySelectAt = 0;  // tick of the last NIN_KEYSELECT that ran the default
+    std::uint32_t leftButtonAt = 0;  // time of the last left release or double click
+    bool rightButtonSeen = false;
+    std::uint32_t rightButtonAt = 0;  // time of the last right release
+    bool selectSeen = false;
+    std::uint32_t selectAt = 0;  // time of the last NIN_SELECT or NIN_KEYSELECT that ran the default
 };
 
-// Decides one notification arriving at tick `now`; `echoMs` (the system's
-// double-click time) tells a notification that repeats the one before from
-// a new request.
-TrayAction DecideTrayAction(unsigned notification, std::uint32_t now, std::uint32_t echoMs,
+// Decides one notification sent at time `sent` (the message's own time, not
+// the time it is handled: a default entry that blocks must not turn a queued
+// echo into a new request); `echoMs` (the system's double-click time) tells a
+// notification that repeats the one before from a new request.
+// `alarmUnseen`: an error or a warning arrived that the user has not seen.
+TrayAction DecideTrayAction(unsigned notification, std::uint32_t sent, std::uint32_t echoMs, bool alarmUnseen,
                             TrayInputMemory &memory);

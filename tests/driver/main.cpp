@@ -1,13 +1,19 @@
 // A command-line driver of the tray program for scripts, run under Wine:
 //   bv_driver demo <home> <shots-folder>   start the tray from <home>, keep
 //                                          screenshots of its start-up
-//                                          notice and of a sample alert sent
-//                                          through the pipe, then end it
+//                                          notice, of a sample alert sent
+//                                          through the pipe and, with popups
+//                                          turned off, of the icon marked
+//                                          for an error not yet seen, then
+//                                          end it (run it in a desktop with
+//                                          a taskbar to see the icon); its
+//                                          exit code goes to <shots>/done
 //   bv_driver samples <home>               send the sample alerts through
 //                                          the pipe to a tray that runs
 #include <cstdio>
 #include <string>
 
+#include "res/resource.h"
 #include "tests/harness/Harness.h"
 
 using namespace harness;
@@ -21,16 +27,18 @@ const char *const kSampleAlerts[] = {
     "SUCCESS:The backup of Pictures completed.",
 };
 
-// Sends the samples with the engine stand-in in <home>\bin; true when each
-// was written.
+// Sends one alert with the engine stand-in in <home>\bin; true when written.
+bool Send(const std::string &home, const std::string &alert) {
+    Process engine =
+        Process::Start("\"" + home + "\\bin\\Brimvault.exe\" --send \"" + alert + "\"", home + "\\bin");
+    DWORD code = 1;
+    return engine.Started() && engine.WaitForExit(60000, &code) && code == 0;
+}
+
+// Sends the samples; true when each was written.
 bool SendSamples(const std::string &home) {
     bool all = true;
-    for (const char *alert : kSampleAlerts) {
-        Process engine =
-            Process::Start("\"" + home + "\\bin\\Brimvault.exe\" --send \"" + alert + "\"", home + "\\bin");
-        DWORD code = 1;
-        all = engine.Started() && engine.WaitForExit(60000, &code) && code == 0 && all;
-    }
+    for (const char *alert : kSampleAlerts) all = Send(home, alert) && all;
     if (!all) std::printf("a sample alert could not be sent\n");
     return all;
 }
@@ -68,14 +76,34 @@ int Demo(const std::string &home, const std::string &shots) {
     Sleep(200);
     Screenshot alert = Screenshot::Take(shots + "/alert.png");
     std::printf("alert: \"%s\"\n", ReadPopup(popup).text.c_str());
+
+    // With popups turned off (as the menu does it, answering its question),
+    // an error is seen nowhere: the icon carries its mark.
+    PostCommand(FindFrame(tray.Id()), ID_TOGGLE_ALERTS);
+    MessageBoxInfo question;
+    if (!WaitForMessageBox(tray.Id(), 10000, &question) || !PressButton(question, IDYES)) {
+        std::printf("popups could not be turned off\n");
+        return 1;
+    }
+    PostMessageA(popup, WM_LBUTTONUP, 0, 0);
+    WaitFor([&] { return IsWindowVisible(popup) == FALSE; }, 5000);
+    if (!Send(home, "ERROR:The backup of Music failed. The source folder is missing.")) return 1;
+    Sleep(1000);
+    Screenshot marked = Screenshot::Take(shots + "/icon.png");
     tray.Terminate();
-    return notice.Valid() && alert.Valid() ? 0 : 1;
+    return notice.Valid() && alert.Valid() && marked.Valid() ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc == 4 && std::string(argv[1]) == "demo") return Demo(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "demo") {
+        const int code = Demo(argv[2], argv[3]);
+        // Read by a script that cannot wait for this program (one started by
+        // Wine's desktop).
+        WriteTextFile(WindowsPathOfUnix(std::string(argv[3]) + "/done"), std::to_string(code) + "\n");
+        return code;
+    }
     if (argc == 3 && std::string(argv[1]) == "samples") return SendSamples(argv[2]) ? 0 : 1;
     std::fprintf(stderr, "usage: bv_driver demo <home> <shots-folder> | samples <home>\n");
     return 2;

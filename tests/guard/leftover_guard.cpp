@@ -1,8 +1,7 @@
 // After every test of a program that starts the real tray: nothing it started
-// may outlive it, and no lock of it may have been taken out of order. A tray left running (or its single-copy lock left held)
-// would make every later tray end at once as a second copy, so one failing
-// test would take all the later ones with it. The leftover is ended here and
-// the test that left it fails, not the next one.
+// may outlive it, and no lock of it may have been taken out of order. A tray left running (or its single-copy
+// lock left held) would make every later tray end at once as a second copy, so one failing test would take
+// all the later ones with it. The leftover is ended here and the test that left it fails, not the next one.
 #include <gtest/gtest.h>
 
 #include <windows.h>

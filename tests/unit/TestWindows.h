@@ -58,6 +58,8 @@ public:
     bool ExecuteCommand(UINT id) override {
         if (id == ID_APP_ABOUT) return false;
         executed.push_back(id);
+        // A command that holds the thread, as starting a browser can.
+        if (blockMs > 0) Sleep(blockMs);
         // The state changes once the first command ran, as the system can.
         if (disableAfterRun) enabled = false;
         return true;
@@ -65,6 +67,10 @@ public:
 
     bool enabled = true;
     bool disableAfterRun = false;
+    DWORD blockMs = 0;
+    // Leave each menu open until it is on screen, to measure where it is.
+    bool measureMenu = false;
+    RECT menuRect = {};
     int updates = 0;
     std::vector<UINT> executed;
 
@@ -91,6 +97,11 @@ protected:
                 shownMenu.push_back({text, (state & (MF_GRAYED | MF_DISABLED)) == 0});
             }
             shownDefault = static_cast<int>(GetMenuDefaultItem(menu, TRUE, 0));
+            if (!measureMenu) EndMenu();
+        }
+        // The menu's loop waits for input: the menu window is placed.
+        if (msg == WM_ENTERIDLE && wp == MSGF_MENU && measureMenu) {
+            GetWindowRect(reinterpret_cast<HWND>(lp), &menuRect);
             EndMenu();
         }
         return result;

@@ -245,3 +245,32 @@ TEST_F(HistoryWindowTest, ScalesToTheDpiOfItsMonitor) {
         EXPECT_EQ(fontHeight(), c.font);
     }
 }
+
+// Listed is not seen: a window on the taskbar or behind another one shows
+// the user nothing until it comes to the front.
+TEST_F(HistoryWindowTest, MinimizedOrBehindOthersItMarksNothingSeen) {
+    historyWindow.Open();
+    const HWND window = historyWindow.Handle();
+    ASSERT_EQ(GetForegroundWindow(), window);
+
+    ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(window));
+    messageRecorder.Record("ERROR:while minimized");
+    ASSERT_TRUE(PumpUntil([] { return ListLines().size() == 1; }, 3000));
+    EXPECT_EQ(messageRecorder.UnseenCount(), 1u);
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_TRUE(PumpUntil([] { return messageRecorder.UnseenCount() == 0; }, 3000)) << "restored: seen";
+
+    // Another window in front.
+    HWND other = CreateWindowExA(0, "STATIC", "in front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == other; }, 3000));
+    messageRecorder.Record("WARNING:while behind");
+    ASSERT_TRUE(PumpUntil([] { return ListLines().size() == 2; }, 3000));
+    EXPECT_EQ(messageRecorder.UnseenCount(), 1u);
+    historyWindow.Open();
+    EXPECT_TRUE(PumpUntil([] { return messageRecorder.UnseenCount() == 0; }, 3000)) << "in front again: seen";
+    DestroyWindow(other);
+}

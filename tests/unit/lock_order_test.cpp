@@ -54,11 +54,16 @@ TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
     const Case cases[] = {
         {"the whole chain", {'t', 'd', 'q', 'l'}, ""},
         {"a step left out", {'t', 'q'}, ""},
-        {"an unranked lock between hides no fall", {'q', 'u', 'd'},
+        {"an unranked lock between hides no fall",
+         {'q', 'u', 'd'},
          "took \"dispatch\" (rank 20) while holding \"queue\" (rank 30)"},
         {"unranked alone inside", {'l', 'u'}, ""},
-        {"queue before dispatch", {'q', 'd'}, "took \"dispatch\" (rank 20) while holding \"queue\" (rank 30)"},
-        {"the turn inside the dispatch", {'d', 't'}, "took \"turn\" (rank 10) while holding \"dispatch\" (rank 20)"},
+        {"queue before dispatch",
+         {'q', 'd'},
+         "took \"dispatch\" (rank 20) while holding \"queue\" (rank 30)"},
+        {"the turn inside the dispatch",
+         {'d', 't'},
+         "took \"turn\" (rank 10) while holding \"dispatch\" (rank 20)"},
         {"two of one rank", {'l', 'o'}, "took \"otherLog\" (rank 40) while holding \"log\" (rank 40)"},
     };
     for (const Case &c : cases) {
@@ -67,22 +72,46 @@ TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
         Locks locks;
         auto take = [&](char which) {
             switch (which) {
-            case 't': locks.turn.Enter(); break;
-            case 'd': locks.dispatch.Enter(); break;
-            case 'q': locks.queue.Enter(); break;
-            case 'l': locks.log.Enter(); break;
-            case 'o': locks.otherLog.Enter(); break;
-            default: locks.unranked.Enter(); break;
+                case 't':
+                    locks.turn.Enter();
+                    break;
+                case 'd':
+                    locks.dispatch.Enter();
+                    break;
+                case 'q':
+                    locks.queue.Enter();
+                    break;
+                case 'l':
+                    locks.log.Enter();
+                    break;
+                case 'o':
+                    locks.otherLog.Enter();
+                    break;
+                default:
+                    locks.unranked.Enter();
+                    break;
             }
         };
         auto leave = [&](char which) {
             switch (which) {
-            case 't': locks.turn.Leave(); break;
-            case 'd': locks.dispatch.Leave(); break;
-            case 'q': locks.queue.Leave(); break;
-            case 'l': locks.log.Leave(); break;
-            case 'o': locks.otherLog.Leave(); break;
-            default: locks.unranked.Leave(); break;
+                case 't':
+                    locks.turn.Leave();
+                    break;
+                case 'd':
+                    locks.dispatch.Leave();
+                    break;
+                case 'q':
+                    locks.queue.Leave();
+                    break;
+                case 'l':
+                    locks.log.Leave();
+                    break;
+                case 'o':
+                    locks.otherLog.Leave();
+                    break;
+                default:
+                    locks.unranked.Leave();
+                    break;
             }
         };
         for (char which : c.order) take(which);
@@ -98,9 +127,7 @@ TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
 
 TEST_F(LockOrderTest, ALockLeftAllowsALowerOneAgain) {
     Locks locks;
-    {
-        ScopedLock queue(&locks.queue);
-    }
+    { ScopedLock queue(&locks.queue); }
     ScopedLock dispatch(&locks.dispatch);
     ScopedLock queue(&locks.queue);
     EXPECT_TRUE(reported.empty());

@@ -1,7 +1,10 @@
 // The tray icon in this process, against the shell of the virtual display.
 #include <gtest/gtest.h>
 
+#include "alerts/HistoryWnd.h"
+#include "alerts/MessageRecorder.h"
 #include "alerts/MsgWnd.h"
+#include "app/AlertWiring.h"
 #include "tests/unit/TestWindows.h"
 #include "tray/SystemTray.h"
 #include "tray/TrayInput.h"
@@ -13,6 +16,12 @@ namespace {
 
 HICON RunningIcon() { return LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_TRAY_RUNNING)); }
 
+// Shared resource icons: one handle per icon for the whole process.
+HICON SharedIcon(UINT id) {
+    return static_cast<HICON>(LoadImageA(win::ResourceInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0,
+                                         LR_DEFAULTSIZE | LR_SHARED));
+}
+
 class TrayTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -20,6 +29,9 @@ protected:
         app.SetMainFrame(&frame);
     }
     void TearDown() override {
+        messageRecorder.SetUnseenWatcher(nullptr, 0);
+        historyWindow.Destroy();
+        messageRecorder.Clear();
         app.SetMainFrame(nullptr);
         tray.RemoveFromTray();
     }
@@ -36,7 +48,7 @@ protected:
 
 }  // namespace
 
-TEST(TrayTextTest, TipsAreCutToTheShellsField) {
+TEST(TrayTextTest, TipsAreCutToTheShellsFieldAtAWholeCharacter) {
     struct Case {
         size_t length;
         size_t kept;
@@ -45,6 +57,55 @@ TEST(TrayTextTest, TipsAreCutToTheShellsField) {
         SCOPED_TRACE(c.length);
         std::string text(c.length, 'x');
         EXPECT_EQ(ClipTrayTip(text), std::string(c.kept, 'x'));
+    }
+    // A two-byte code page: 0x82 starts a character, the byte after it ends it.
+    auto lead = [](unsigned char byte) { return byte == 0x82; };
+    const std::string pair = "\x82\xA0";
+    struct CodePageCase {
+        std::string text;
+        std::string kept;
+    } pages[] = {
+        {std::string(125, 'a') + pair + "b", std::string(125, 'a') + pair},
+        {std::string(126, 'a') + pair, std::string(126, 'a')},
+        {std::string(126, 'a') + "\xA0\xA0", std::string(126, 'a') + "\xA0"},
+        {pair + pair, pair + pair},
+    };
+    for (const CodePageCase &c : pages) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(ClipTrayTip(c.text, lead), c.kept);
+    }
+}
+
+TEST(TrayTextTest, TheTipNamesWhatWasMissed) {
+    struct Case {
+        TrayUnseen unseen;
+        const char *tip;
+    } cases[] = {
+        {{TrayMark::None, 0, ""}, "Brimvault is Running."},
+        {{TrayMark::None, 1, ""}, "Brimvault is Running.\n1 new message"},
+        {{TrayMark::Error, 3, "09:15:02 ERROR: Backup failed"},
+         "Brimvault is Running.\n3 new messages\n09:15:02 ERROR: Backup failed"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(TrayTipText("Brimvault is Running.", c.unseen), c.tip);
+}
+
+TEST(TrayTextTest, MarkedImagesKeepRunningAndStopped) {
+    struct Case {
+        unsigned base;
+        TrayMark mark;
+        unsigned image;
+    } cases[] = {
+        {IDI_TRAY_RUNNING, TrayMark::None, IDI_TRAY_RUNNING},
+        {IDI_TRAY_RUNNING, TrayMark::Error, IDI_TRAY_RUNNING_ERROR},
+        {IDI_TRAY_RUNNING, TrayMark::Warning, IDI_TRAY_RUNNING_WARNING},
+        {IDI_TRAY_STOPPED, TrayMark::None, IDI_TRAY_STOPPED},
+        {IDI_TRAY_STOPPED, TrayMark::Error, IDI_TRAY_STOPPED_ERROR},
+        {IDI_TRAY_STOPPED, TrayMark::Warning, IDI_TRAY_STOPPED_WARNING},
+        {IDI_POPUP, TrayMark::Error, IDI_POPUP},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.image);
+        EXPECT_EQ(MarkedTrayImage(c.base, c.mark), c.image);
     }
 }
 
@@ -76,11 +137,7 @@ TEST_F(TrayTest, AddedIconTakesTipAndImageChanges) {
 
     EXPECT_TRUE(tray.ChangeTip(std::string(300, 'a')));
     EXPECT_EQ(std::string(tray.TrayData().szTip), std::string(127, 'a')) << "a long tip is cut, not overrun";
-    // Shared resource icons: one handle per icon for the whole process.
-    auto icon = [](UINT id) {
-        return static_cast<HICON>(LoadImageA(win::ResourceInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, 0, 0,
-                                             LR_DEFAULTSIZE | LR_SHARED));
-    };
+    auto icon = SharedIcon;
     ASSERT_NE(icon(IDI_TRAY_STOPPED), icon(IDI_TRAY_RUNNING));
     EXPECT_TRUE(tray.ChangeIcon(IDI_TRAY_STOPPED));
     EXPECT_EQ(tray.TrayData().hIcon, icon(IDI_TRAY_STOPPED));
@@ -151,11 +208,17 @@ TEST(TrayInputTest, EachNotificationAsksForOneAction) {
         const char *what;
         bool keyboardVersion;
         std::vector<Step> steps;
+        bool alarmUnseen = false;
     } cases[] = {
         {"right click, keyboard version",
          true,
          {{WM_RBUTTONUP, 100, TrayAction::None}, {WM_CONTEXTMENU, 101, TrayAction::ShowMenu}}},
-        {"Shift+F10 or the menu key", true, {{WM_CONTEXTMENU, 100, TrayAction::ShowMenu}}},
+        {"Shift+F10 or the menu key", true, {{WM_CONTEXTMENU, 100, TrayAction::ShowMenuAtIcon}}},
+        {"right click, then the menu key later",
+         true,
+         {{WM_RBUTTONUP, 100, TrayAction::None},
+          {WM_CONTEXTMENU, 101, TrayAction::ShowMenu},
+          {WM_CONTEXTMENU, 300, TrayAction::ShowMenuAtIcon}}},
         {"right click, old shell", false, {{WM_RBUTTONUP, 100, TrayAction::ShowMenu}}},
         {"left click with its select",
          true,
@@ -178,6 +241,18 @@ TEST(TrayInputTest, EachNotificationAsksForOneAction) {
           {NIN_KEYSELECT, 130, TrayAction::None},
           {NIN_KEYSELECT, 2000, TrayAction::RunDefaultEntry}}},
         {"select alone", true, {{NIN_SELECT, 100, TrayAction::RunDefaultEntry}}},
+        {"Enter as a select and a key select",
+         true,
+         {{NIN_SELECT, 100, TrayAction::RunDefaultEntry},
+          {NIN_KEYSELECT, 110, TrayAction::None},
+          {NIN_KEYSELECT, 3000, TrayAction::RunDefaultEntry},
+          {NIN_SELECT, 3010, TrayAction::None}}},
+        {"left click with an unseen error or warning",
+         true,
+         {{WM_LBUTTONUP, 100, TrayAction::OpenRecentMessages},
+          {NIN_SELECT, 101, TrayAction::None},
+          {WM_LBUTTONDBLCLK, 300, TrayAction::RunDefaultEntry}},
+         true},
         {"a click across the tick count's wrap",
          true,
          {{WM_LBUTTONUP, 0xFFFFFF00u, TrayAction::ReshowAlert}, {NIN_SELECT, 0x10, TrayAction::None}}},
@@ -191,7 +266,7 @@ TEST(TrayInputTest, EachNotificationAsksForOneAction) {
         memory.keyboardVersion = c.keyboardVersion;
         for (const Step &step : c.steps) {
             SCOPED_TRACE(step.notification);
-            EXPECT_EQ(DecideTrayAction(step.notification, step.at, echo, memory), step.action);
+            EXPECT_EQ(DecideTrayAction(step.notification, step.at, echo, c.alarmUnseen, memory), step.action);
         }
     }
 }
@@ -238,4 +313,220 @@ TEST_F(TrayTest, OnlyTipsAndImagesTheShellLacksAreSent) {
     data.uFlags = 0;
     EXPECT_TRUE(Shell_NotifyIconA(NIM_MODIFY, &data));
     EXPECT_TRUE(tray.ChangeTip("Brimvault is not Running."));
+}
+
+namespace {
+
+// The width of the image that the icon resource holds for that size: the
+// system picks the nearest one and scales it when none is drawn for it.
+LONG DrawnWidth(UINT group, int size) {
+    HRSRC found = FindResourceA(win::ResourceInstance(), MAKEINTRESOURCEA(group), MAKEINTRESOURCEA(14));
+    if (found == nullptr) return 0;
+    auto *directory = static_cast<BYTE *>(LockResource(LoadResource(win::ResourceInstance(), found)));
+    const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, 0);
+    HRSRC image = FindResourceA(win::ResourceInstance(), MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(3));
+    if (image == nullptr) return 0;
+    return static_cast<BITMAPINFOHEADER *>(LockResource(LoadResource(win::ResourceInstance(), image)))
+        ->biWidth;
+}
+
+// 0x00RRGGBB of the icon's colour image at that size.
+std::uint32_t IconPixel(UINT id, int size, int x, int y) {
+    HICON icon = static_cast<HICON>(
+        LoadImageA(win::ResourceInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, 0));
+    ICONINFO info = {};
+    if (icon == nullptr || !GetIconInfo(icon, &info)) return 0xFFFFFFFF;
+    std::vector<std::uint32_t> bgra(static_cast<size_t>(size * size));
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = size;
+    format.bmiHeader.biHeight = -size;  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(nullptr);
+    GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(size), bgra.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(icon);
+    return bgra[static_cast<size_t>(y * size + x)] & 0xFFFFFF;
+}
+
+}  // namespace
+
+// Four marked images, each drawn for both sizes the shell asks for, with the
+// mark in the lower right corner and the usual image elsewhere.
+TEST(TrayImagesTest, MarksAreDrawnAt16And32Pixels) {
+    struct Case {
+        UINT image;
+        std::uint32_t body;  // the safe's colour on the left
+        std::uint32_t mark;  // red disc or amber triangle
+        int markX, markY;    // in 16ths of the image
+    } cases[] = {
+        {IDI_TRAY_RUNNING_ERROR, 0x286EBE, 0xD2141E, 11, 8},
+        {IDI_TRAY_RUNNING_WARNING, 0x286EBE, 0xFAB900, 13, 13},
+        {IDI_TRAY_STOPPED_ERROR, 0x969696, 0xD2141E, 11, 8},
+        {IDI_TRAY_STOPPED_WARNING, 0x969696, 0xFAB900, 13, 13},
+    };
+    for (const Case &c : cases) {
+        for (int size : {16, 32}) {
+            SCOPED_TRACE(std::to_string(c.image) + " at " + std::to_string(size));
+            const int scale = size / 16;
+            EXPECT_EQ(DrawnWidth(c.image, size), size);
+            EXPECT_EQ(IconPixel(c.image, size, 3 * scale, 8 * scale), c.body);
+            EXPECT_EQ(IconPixel(c.image, size, c.markX * scale, c.markY * scale), c.mark);
+        }
+    }
+}
+
+// Enter's notifications wait in the queue while the console command holds
+// the thread; the shell sent them together, so they are one key press.
+TEST_F(TrayTest, EnterWhileTheDefaultCommandBlocksRunsItOnce) {
+    AddIcon();
+    frame.blockMs = 1500;
+    tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_KEYSELECT);
+    tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_KEYSELECT);
+    tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_SELECT);
+    PumpUntil([] { return false; }, 3500);
+    EXPECT_EQ(frame.executed, std::vector<UINT>{ID_WEB_CONSOLE});
+
+    // A new press, once the echo time is over, runs it again.
+    frame.blockMs = 0;
+    tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_KEYSELECT);
+    EXPECT_TRUE(PumpUntil([&] { return frame.executed.size() == 2; }, 3000));
+}
+
+namespace {
+
+const RECT kIconOnScreen = {600, 700, 616, 716};
+
+HRESULT WINAPI ShellKnowsTheIcon(const NOTIFYICONIDENTIFIER *, RECT *rect) {
+    *rect = kIconOnScreen;
+    return S_OK;
+}
+
+HRESULT WINAPI ShellWithoutRects(const NOTIFYICONIDENTIFIER *, RECT *) { return E_NOTIMPL; }
+
+}  // namespace
+
+// Wine's shell answers no rectangle; a shell that does stands in for it.
+TEST_F(TrayTest, KeyboardMenuOpensAtTheIconAndGivesTheFocusBack) {
+    AddIcon();
+    frame.measureMenu = true;
+    ASSERT_TRUE(SetCursorPos(100, 120));
+    struct Case {
+        const char *what;
+        CSystemTray::IconRectQuery query;
+        std::vector<UINT> notifications;
+        bool atIcon;
+        int focusReturns;
+    } cases[] = {
+        {"Shift+F10, the shell tells where the icon is", ShellKnowsTheIcon, {WM_CONTEXTMENU}, true, 1},
+        {"Shift+F10, the shell cannot tell", ShellWithoutRects, {WM_CONTEXTMENU}, false, 1},
+        {"right click", ShellKnowsTheIcon, {WM_RBUTTONUP, WM_CONTEXTMENU}, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tray.SetIconRectQuery(c.query);
+        const int returnsBefore = tray.FocusReturns();
+        frame.menuRect = {};
+        for (UINT notification : c.notifications) tray.Post(WM_TRAYICON_NOTIFY, 130, notification);
+        ASSERT_TRUE(PumpUntil([&] { return frame.menuRect.right > 0; }, 5000)) << "no menu";
+        if (c.atIcon) {
+            EXPECT_EQ(frame.menuRect.bottom, kIconOnScreen.top) << "above the icon, not over it";
+            EXPECT_EQ(frame.menuRect.left, kIconOnScreen.left);
+        } else {
+            EXPECT_EQ(frame.menuRect.left, 100);
+            EXPECT_EQ(frame.menuRect.top, 120);
+        }
+        EXPECT_EQ(tray.FocusReturns() - returnsBefore, c.focusReturns);
+        PumpUntil([] { return false; }, 600);  // the echo time of a right click
+    }
+}
+
+// What the user missed, on a real icon with the program's own wiring: no
+// display loop runs here, so nothing is shown in a popup (as with popups off).
+class UnseenTrayTest : public TrayTest {
+protected:
+    void SetUp() override {
+        TrayTest::SetUp();
+        messageRecorder.Clear();
+        AddIcon();
+        ASSERT_TRUE(tray.ChangeIcon(IDI_TRAY_RUNNING));
+        ASSERT_TRUE(tray.ChangeTip("Brimvault is Running."));
+        WatchUnseenMessages(tray);
+    }
+    bool WaitForIcon(UINT image) {
+        return PumpUntil([&] { return tray.TrayData().hIcon == SharedIcon(image); }, 3000);
+    }
+    bool WaitForTip(const std::string &tip) {
+        return PumpUntil([&] { return tray.TrayData().szTip == tip; }, 3000);
+    }
+    std::string Tip() { return tray.TrayData().szTip; }
+    // The tip's last line without its time: "LEVEL: text".
+    std::string UntimedAlarm() {
+        const std::string tip = Tip();
+        const std::string last = tip.substr(tip.rfind('\n') + 1);
+        if (last.size() < 9 || last[2] != ':' || last[5] != ':' || last[8] != ' ')
+            return "<no time: " + last + ">";
+        return last.substr(9);
+    }
+    // The shell holds an icon of the tray window's number.
+    bool IconPresent() {
+        NOTIFYICONDATAA data = tray.TrayData();
+        data.uFlags = 0;
+        return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+    }
+};
+
+TEST_F(UnseenTrayTest, AnErrorMarksTheIconUntilTheHistoryIsSeen) {
+    messageRecorder.Record("INFO:Backup started");
+    ASSERT_TRUE(WaitForTip("Brimvault is Running.\n1 new message"));
+    EXPECT_EQ(tray.TrayData().hIcon, SharedIcon(IDI_TRAY_RUNNING)) << "an info leaves the image";
+
+    messageRecorder.Record("ERROR:Backup failed");
+    ASSERT_TRUE(WaitForIcon(IDI_TRAY_RUNNING_ERROR));
+    EXPECT_EQ(Tip().substr(0, 37), "Brimvault is Running.\n2 new messages\n");
+    EXPECT_EQ(UntimedAlarm(), "ERROR: Backup failed");
+
+    messageRecorder.Record("WARNING:Low space");
+    ASSERT_TRUE(PumpUntil([&] { return Tip().find("3 new messages") != std::string::npos; }, 3000));
+    EXPECT_EQ(UntimedAlarm(), "WARNING: Low space") << "the newest error or warning";
+    EXPECT_EQ(tray.TrayData().hIcon, SharedIcon(IDI_TRAY_RUNNING_ERROR)) << "the error is still unseen";
+
+    // The watchdog finds the engine stopped: the image changes, the mark stays.
+    ASSERT_TRUE(tray.ChangeIcon(IDI_TRAY_STOPPED));
+    EXPECT_EQ(tray.TrayData().hIcon, SharedIcon(IDI_TRAY_STOPPED_ERROR));
+    ASSERT_TRUE(tray.ChangeTip("Brimvault is not Running."));
+    EXPECT_EQ(Tip().substr(0, 41), "Brimvault is not Running.\n3 new messages\n");
+
+    // A left click opens what was missed rather than the last popup.
+    Notify(130, WM_LBUTTONUP);
+    EXPECT_EQ(frame.executed, std::vector<UINT>{ID_RECENT_MESSAGES});
+
+    historyWindow.Open();
+    ASSERT_TRUE(WaitForIcon(IDI_TRAY_STOPPED));
+    EXPECT_EQ(Tip(), "Brimvault is not Running.");
+}
+
+TEST_F(UnseenTrayTest, TheMarkComesBackWithTheTaskbarAndGoesWithThePopup) {
+    const std::uint64_t warning = messageRecorder.Record("WARNING:Low space");
+    ASSERT_TRUE(WaitForIcon(IDI_TRAY_RUNNING_WARNING));
+    const std::string tip = Tip();
+
+    // The shell forgets the icon and is made again.
+    NOTIFYICONDATAA data = tray.TrayData();
+    data.uFlags = 0;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+    tray.Send(RegisterWindowMessageA("TaskbarCreated"));
+    EXPECT_TRUE(IconPresent());
+    EXPECT_EQ(tray.TrayData().hIcon, SharedIcon(IDI_TRAY_RUNNING_WARNING));
+    EXPECT_EQ(Tip(), tip);
+
+    // Shown in a popup, it is seen.
+    messageRecorder.MarkSeen(warning);
+    ASSERT_TRUE(WaitForIcon(IDI_TRAY_RUNNING));
+    EXPECT_EQ(Tip(), "Brimvault is Running.");
+    Notify(130, WM_LBUTTONUP);
+    EXPECT_TRUE(frame.executed.empty()) << "nothing missed: the click re-shows the last alert";
 }
