@@ -180,25 +180,33 @@ bool CSystemTray::IconAdded() const {
 
 bool CSystemTray::KeyboardVersion() const { return input_.keyboardVersion; }
 
-LRESULT CSystemTray::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-    NOTIFYICONDATAA data = TrayData();
-    if (msg == data.uCallbackMessage && data.uCallbackMessage != 0) return HandleTrayMessage(wp, lp);
-    if (msg == unseenMessage_ && readUnseen_ != nullptr) {
-        ShowUnseen(readUnseen_());
-        return 0;
+bool CSystemTray::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
+    // The icon's messages are numbered at run time (the callback message
+    // given with the icon, the shell's and the recorder's registered ones):
+    // the map is made anew for each message; an entry still 0 is unbound.
+    const win::MessageBinding<CSystemTray> map[] = {
+        {TrayData().uCallbackMessage, &CSystemTray::OnTrayNotify},
+        {unseenMessage_, &CSystemTray::OnUnseenChanged},
+        {taskbarCreatedMessage_, &CSystemTray::OnTaskbarCreated},
+    };
+    return win::DispatchFromMap(this, map, msg, wp, lp, result);
+}
+
+LRESULT CSystemTray::OnUnseenChanged(WPARAM, LPARAM) {
+    if (readUnseen_ != nullptr) ShowUnseen(readUnseen_());
+    return 0;
+}
+
+LRESULT CSystemTray::OnTaskbarCreated(WPARAM, LPARAM) {
+    // A new shell knows nothing of our icon: without it the user would lose
+    // the product's only handle.
+    ScopedLock lock(&trayLock_);
+    if (iconAdded) {
+        trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        shellHasTip_ = shellHasIcon_ = Shell_NotifyIconA(NIM_ADD, &trayData) != FALSE;
+        if (shellHasIcon_) AskForKeyboardVersion();
     }
-    if (msg == taskbarCreatedMessage_ && taskbarCreatedMessage_ != 0) {
-        // A new shell knows nothing of our icon: without it the user would
-        // lose the product's only handle.
-        ScopedLock lock(&trayLock_);
-        if (iconAdded) {
-            trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-            shellHasTip_ = shellHasIcon_ = Shell_NotifyIconA(NIM_ADD, &trayData) != FALSE;
-            if (shellHasIcon_) AskForKeyboardVersion();
-        }
-        return 0;
-    }
-    return Default(msg, wp, lp);
+    return 0;
 }
 
 bool CSystemTray::IconRect(RECT &rect) const {

@@ -68,9 +68,12 @@ public:
     void SetIconRectQuery(IconRectQuery query) { iconRectQuery_ = query; }
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) override;
 
 private:
+    LRESULT OnTrayNotify(WPARAM wp, LPARAM lp) { return HandleTrayMessage(wp, lp); }
+    LRESULT OnUnseenChanged(WPARAM, LPARAM);
+    LRESULT OnTaskbarCreated(WPARAM, LPARAM);
     // Asks the shell for version 3 of its notifications; user-interface
     // thread, trayLock_ held.
     void AskForKeyboardVersion();

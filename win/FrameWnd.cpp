@@ -52,33 +52,40 @@ void FrameWnd::UpdateMenuEntries(HMENU menu) {
     }
 }
 
-LRESULT FrameWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-    switch (msg) {
-        case WM_CREATE:
-            return OnCreate(reinterpret_cast<CREATESTRUCTA *>(lp));
-        case WM_COMMAND:
-            // Menus, accelerators and posted commands; notifications of child
-            // controls (lParam set) are not commands of ours.
-            if (lp == 0) {
-                RouteCommand(LOWORD(wp));
-                return 0;
-            }
-            break;
-        case WM_INITMENUPOPUP:
-            if (HIWORD(lp) == 0) UpdateMenuEntries(reinterpret_cast<HMENU>(wp));
-            return 0;
-        case WM_NCDESTROY: {
-            App *app = App::Current();
-            if (app != nullptr && app->MainFrame() == this) {
-                app->SetMainFrame(nullptr);
-                PostQuitMessage(0);
-            }
-            break;
-        }
-        default:
-            break;
+bool FrameWnd::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
+    static const MessageBinding<FrameWnd> kMap[] = {
+        {WM_CREATE, &FrameWnd::OnCreateMessage},
+        {WM_COMMAND, &FrameWnd::OnCommandMessage},
+        {WM_INITMENUPOPUP, &FrameWnd::OnInitMenuPopup},
+        {WM_NCDESTROY, &FrameWnd::OnNcDestroy},
+    };
+    return DispatchFromMap(this, kMap, msg, wp, lp, result);
+}
+
+LRESULT FrameWnd::OnCreateMessage(WPARAM, LPARAM lp) {
+    return OnCreate(reinterpret_cast<CREATESTRUCTA *>(lp));
+}
+
+LRESULT FrameWnd::OnCommandMessage(WPARAM wp, LPARAM lp) {
+    // Menus, accelerators and posted commands; notifications of child
+    // controls (lParam set) are not commands of ours.
+    if (lp != 0) return Default(WM_COMMAND, wp, lp);
+    RouteCommand(LOWORD(wp));
+    return 0;
+}
+
+LRESULT FrameWnd::OnInitMenuPopup(WPARAM wp, LPARAM lp) {
+    if (HIWORD(lp) == 0) UpdateMenuEntries(reinterpret_cast<HMENU>(wp));
+    return 0;
+}
+
+LRESULT FrameWnd::OnNcDestroy(WPARAM wp, LPARAM lp) {
+    App *app = App::Current();
+    if (app != nullptr && app->MainFrame() == this) {
+        app->SetMainFrame(nullptr);
+        PostQuitMessage(0);
     }
-    return Window::WindowProc(msg, wp, lp);
+    return Default(WM_NCDESTROY, wp, lp);
 }
 
 }  // namespace win

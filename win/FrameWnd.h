@@ -21,7 +21,9 @@ public:
     bool RouteCommand(UINT id);
 
 protected:
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // A frame's own messages; a class below it that keeps a map of its own
+    // hands on to this one what it does not handle.
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) override;
     // WM_CREATE: 0 goes on, -1 makes the creation fail.
     virtual int OnCreate(CREATESTRUCTA *) { return 0; }
     // Lets every entry's update handler label and enable it before the menu shows.
@@ -29,6 +31,10 @@ protected:
 
 private:
     bool UpdateRouted(UINT id, CmdUI &state);
+    LRESULT OnCreateMessage(WPARAM, LPARAM lp);
+    LRESULT OnCommandMessage(WPARAM wp, LPARAM lp);
+    LRESULT OnInitMenuPopup(WPARAM wp, LPARAM lp);
+    LRESULT OnNcDestroy(WPARAM wp, LPARAM lp);
 
     HACCEL accelerators_ = nullptr;
 };

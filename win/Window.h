@@ -83,11 +83,13 @@ struct MessageBinding {
     LRESULT (T::*handler)(WPARAM, LPARAM);
 };
 
+// An entry of message 0 is unbound: a message numbered at run time that is
+// not known yet.
 template <class T, size_t N>
 bool DispatchFromMap(T *self, const MessageBinding<T> (&map)[N], UINT msg, WPARAM wp, LPARAM lp,
                      LRESULT &result) {
     for (const auto &entry : map) {
-        if (entry.message == msg) {
+        if (entry.message == msg && entry.message != 0) {
             result = (self->*entry.handler)(wp, lp);
             return true;
         }
