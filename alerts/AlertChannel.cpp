@@ -31,9 +31,12 @@ DWORD WINAPI StartListener(LPVOID listener) {
 
 void CAlertChannel::StartListening() {
     if (listener_ == nullptr) return;
-    // Without a thread to start it from, one try from here: start-up must not
-    // hang on a system that cannot make threads.
-    if (!win::StartWorkerThread(StartListener, listener_)) listener_->Start();
+    // The first try from here: it only starts the first connection's thread,
+    // and a thread that lived only for it would cost memory for nothing. The
+    // tries after a failure pause between them, which start-up must not wait
+    // for: a worker of their own makes them.
+    if (listener_->Start()) return;
+    win::StartWorkerThread(StartListener, listener_);
 }
 
 std::string CAlertChannel::PopAlert() { return TakeAlert().text; }

@@ -56,8 +56,9 @@ public:
 
     // Makes the pipe listener, with DispatchPipeMessage as its callback. Once.
     bool Init();
-    // Starts the listener from a worker thread, which ends once the first
-    // instance waits. Returns at once.
+    // Starts the listener's first connection; where that fails, a worker
+    // thread tries again until it succeeds or the program ends. Returns at
+    // once.
     void StartListening();
 
     // The oldest queued text, taken out of the queue; empty when there is none.
