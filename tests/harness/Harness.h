@@ -172,9 +172,19 @@ public:
         if (manager_ == nullptr) return;
         Remove();
         std::string binaryPath = "\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments);
-        service_ = CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                                  SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                  binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        // A service of this name that an earlier test deleted stays marked
+        // for deletion until its process has ended, which takes a while on
+        // a loaded machine.
+        WaitFor(
+            [&] {
+                service_ =
+                    CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                   SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                   binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+                createError_ = service_ != nullptr ? ERROR_SUCCESS : GetLastError();
+                return createError_ != ERROR_SERVICE_MARKED_FOR_DELETE;
+            },
+            30000, 200);
     }
     ~TestService() {
         if (service_ != nullptr) {
@@ -188,6 +198,8 @@ public:
     TestService &operator=(const TestService &) = delete;
 
     bool Installed() const { return service_ != nullptr; }
+    // Why the service could not be made; ERROR_SUCCESS when it was.
+    DWORD CreateError() const { return createError_; }
     SC_HANDLE Handle() const { return service_; }
 
     DWORD State() const {
@@ -224,6 +236,7 @@ private:
     std::string name_;
     SC_HANDLE manager_ = nullptr;
     SC_HANDLE service_ = nullptr;
+    DWORD createError_ = ERROR_SUCCESS;
 };
 
 // Runs a Unix shell command and waits for it; true when it exited with 0.

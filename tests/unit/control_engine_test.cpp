@@ -188,8 +188,8 @@ class EngineServiceTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        ASSERT_TRUE(engine.Installed()) << GetLastError();
-        ASSERT_TRUE(webServer.Installed()) << GetLastError();
+        ASSERT_TRUE(engine.Installed()) << engine.CreateError();
+        ASSERT_TRUE(webServer.Installed()) << webServer.CreateError();
         site = ProgramSite(home.Path());
         site.serviceInstalled = true;
         site.productName = "BvEngineServiceTest";

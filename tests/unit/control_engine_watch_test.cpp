@@ -117,7 +117,7 @@ TEST_F(EngineWatchTest, LooksAtAProcessByItsId) {
 TEST_F(EngineWatchTest, AServiceEngineIsAnsweredByTheServiceManager) {
     const char kService[] = "BvEngineWatchTest";
     controltest::TestService service{kService, controltest::Standin("Brimvault.exe")};
-    ASSERT_TRUE(service.Installed()) << GetLastError();
+    ASSERT_TRUE(service.Installed()) << service.CreateError();
     auto programEngine = Spawn();
     query.serviceRoute = true;
     query.serviceName = kService;

@@ -30,7 +30,7 @@ class ServiceControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(controltest::StandinsDir().empty()) << "BV_STANDINS_DIR is not set";
-        ASSERT_TRUE(service.Installed()) << GetLastError();
+        ASSERT_TRUE(service.Installed()) << service.CreateError();
     }
     TestService service{kServiceName, controltest::Standin("Brimvault.exe")};
 };
