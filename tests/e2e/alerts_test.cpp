@@ -253,7 +253,8 @@ TEST(AlertsTest, EngineAlertsShowOneAfterAnotherAndAClickMovesOn) {
     t.ClickPopup();
     ASSERT_TRUE(t.WaitHidden());
 
-    // Popups off: an alert shows nothing, yet the icon shows it on a left click.
+    // Popups off: an alert shows nothing, yet the icon shows it on a left click
+    // (an unseen error or warning would open Recent Messages instead).
     // The switch writes the file once the flag has changed.
     auto switchLineIs = [&](const char *line) {
         return WaitFor([&] { return SwitchLine(t.installation.ReadConf(kConsoleFile)) == line; }, 5000);
@@ -263,7 +264,7 @@ TEST(AlertsTest, EngineAlertsShowOneAfterAnotherAndAClickMovesOn) {
     ASSERT_TRUE(WaitForMessageBox(t.process.Id(), 5000, &box));
     ASSERT_TRUE(PressButton(box, IDYES));
     ASSERT_TRUE(switchLineIs("IPCAlerts=0"));
-    ASSERT_TRUE(Engine("--send \"WARNING:Disk almost full\""));
+    ASSERT_TRUE(Engine("--send \"INFO:Disk almost full\""));
     EXPECT_FALSE(WaitFor([&] { return t.Popup().visible; }, 2000, 5)) << t.Popup().text;
     // Turned on again, the alert that came meanwhile stays unshown.
     ASSERT_TRUE(PostCommand(t.frame, 32784));
