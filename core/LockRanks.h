@@ -1,5 +1,5 @@
-// The ranks of the program's locks (win/LockOrder.h): a thread takes them in
-// rising rank only. The chain of an alert comes first, in the order a
+// The ranks of the program's locks (win/LockOrder.h), 1 to 31: a thread
+// takes them in rising rank only. The chain of an alert comes first, in the order a
 // delivery takes them; the others are taken with nothing above them held.
 // THREADS.md tells what each guards and what may be done while it is held.
 #pragma once
@@ -9,17 +9,17 @@ namespace lockrank {
 // An alert's way in: the connection's turn among the deliveries, then the
 // dispatch, which holds the queue while it runs, then the recorder's log
 // and its history.
-constexpr int kDeliveryTurn = 10;    // PipeChain::deliveryTurns
-constexpr int kDispatch = 20;        // CPipeListener::dispatchLock
-constexpr int kAlertQueue = 30;      // CAlertChannel::alertQueueLock
-constexpr int kMessageLog = 40;      // MessageRecorder::logLock_
-constexpr int kMessageHistory = 50;  // MessageRecorder::historyLock_
+constexpr int kDeliveryTurn = 1;    // PipeChain::deliveryTurns
+constexpr int kDispatch = 2;        // CPipeListener::dispatchLock
+constexpr int kAlertQueue = 3;      // CAlertChannel::alertQueueLock
+constexpr int kMessageLog = 4;      // MessageRecorder::logLock_
+constexpr int kMessageHistory = 5;  // MessageRecorder::historyLock_
 
 // Taken last: nothing is taken while one of these is held.
-constexpr int kEngine = 60;           // the engine's start and stop (EngineLock)
-constexpr int kTrayIcon = 70;         // CSystemTray::trayLock_
-constexpr int kLastAlert = 80;        // CSystemTray::alertLock_
-constexpr int kPopupHandOver = 90;    // CMsgWnd::handOverLock_
-constexpr int kConnectionList = 100;  // CPipeListener::listLock
+constexpr int kEngine = 6;           // the engine's start and stop (EngineLock)
+constexpr int kTrayIcon = 7;         // CSystemTray::trayLock_
+constexpr int kLastAlert = 8;        // CSystemTray::alertLock_
+constexpr int kPopupHandOver = 9;    // CMsgWnd::handOverLock_
+constexpr int kConnectionList = 10;  // CPipeListener::listLock
 
 }  // namespace lockrank

@@ -3,7 +3,7 @@
 // lock of rank r is taken only while every ranked lock the thread holds is
 // of a lower rank. Taking them in one order everywhere is what keeps two
 // threads from each waiting for the other's lock. Rank 0 is unranked and not
-// checked.
+// checked. Ranks run from 1 to 31.
 //
 // The locks report here as they are entered and left. The program links the
 // empty reports of LockOrder.cpp; the test builds link a check in their place

@@ -11,16 +11,22 @@ namespace lockorder {
 
 namespace {
 
-struct Held {
-    win::LockRank rank;
-    const char *name;
-};
+// The ranks a thread holds, one bit each, kept in a slot of the system's
+// thread storage. Neither the run-time's thread-local storage nor memory of
+// its own: a check that made wait objects or memory per thread would show as
+// a leak in the very tests that count the program's handles and memory.
+constexpr win::LockRank kHighestRank = 31;
+const DWORD heldSlot = TlsAlloc();  // made before main, on one thread
 
-// Plain data only: the check runs on threads the run-time did not make and
-// while static objects are torn down.
-constexpr int kMostHeld = 32;
-thread_local Held held[kMostHeld];
-thread_local int heldCount = 0;
+// The name of each rank, as its locks give it; every lock of a rank is of
+// one kind.
+const char *rankNames[kHighestRank + 1] = {};
+
+DWORD HeldRanks() { return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(TlsGetValue(heldSlot))); }
+
+void SetHeldRanks(DWORD ranks) {
+    TlsSetValue(heldSlot, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(ranks)));
+}
 
 void DefaultFailure(const std::string &what) {
     std::fprintf(stderr, "lock order: %s\n", what.c_str());
@@ -50,7 +56,11 @@ FailureHandler SetFailureHandler(FailureHandler handler) {
     return old;
 }
 
-int HeldCount() { return heldCount; }
+int HeldCount() {
+    int count = 0;
+    for (DWORD ranks = HeldRanks(); ranks != 0; ranks &= ranks - 1) ++count;
+    return count;
+}
 
 }  // namespace lockorder
 
@@ -59,27 +69,27 @@ namespace win {
 void NoteLockEntered(LockRank rank, const char *name) {
     using namespace lockorder;
     if (rank == kUnranked) return;
-    for (int i = 0; i < heldCount; ++i) {
-        if (held[i].rank >= rank) {
+    if (rank < 0 || rank > kHighestRank) {
+        failureHandler(Describe(rank, name) + " has no rank the check knows");
+        return;
+    }
+    const DWORD held = HeldRanks();
+    // The highest rank held: the one the new lock must stand above.
+    for (LockRank highest = kHighestRank; highest >= rank; --highest) {
+        if ((held & (1u << highest)) != 0) {
             failureHandler("took " + Describe(rank, name) + " while holding " +
-                           Describe(held[i].rank, held[i].name));
+                           Describe(highest, rankNames[highest]));
             break;
         }
     }
-    if (heldCount < kMostHeld) held[heldCount++] = {rank, name};
+    rankNames[rank] = name;
+    SetHeldRanks(held | (1u << rank));
 }
 
-void NoteLockLeft(LockRank rank, const char *name) {
+void NoteLockLeft(LockRank rank, const char *) {
     using namespace lockorder;
-    if (rank == kUnranked) return;
-    // Usually the innermost, but a holder may leave in any order.
-    for (int i = heldCount - 1; i >= 0; --i) {
-        if (held[i].rank == rank && held[i].name == name) {
-            for (int j = i; j + 1 < heldCount; ++j) held[j] = held[j + 1];
-            --heldCount;
-            return;
-        }
-    }
+    if (rank <= kUnranked || rank > kHighestRank) return;
+    SetHeldRanks(HeldRanks() & ~(1u << rank));
 }
 
 }  // namespace win

@@ -56,15 +56,15 @@ TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
         {"a step left out", {'t', 'q'}, ""},
         {"an unranked lock between hides no fall",
          {'q', 'u', 'd'},
-         "took \"dispatch\" (rank 20) while holding \"queue\" (rank 30)"},
+         "took \"dispatch\" (rank 2) while holding \"queue\" (rank 3)"},
         {"unranked alone inside", {'l', 'u'}, ""},
         {"queue before dispatch",
          {'q', 'd'},
-         "took \"dispatch\" (rank 20) while holding \"queue\" (rank 30)"},
+         "took \"dispatch\" (rank 2) while holding \"queue\" (rank 3)"},
         {"the turn inside the dispatch",
          {'d', 't'},
-         "took \"turn\" (rank 10) while holding \"dispatch\" (rank 20)"},
-        {"two of one rank", {'l', 'o'}, "took \"otherLog\" (rank 40) while holding \"log\" (rank 40)"},
+         "took \"turn\" (rank 1) while holding \"dispatch\" (rank 2)"},
+        {"two of one rank", {'l', 'o'}, "took \"otherLog\" (rank 4) while holding \"log\" (rank 4)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
