@@ -24,6 +24,8 @@ bool StandsInAddress(unsigned char c) {
     return c != 0 && std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
 
 std::string EngineNotRunningQuestion(const std::string &productName) {
@@ -59,15 +61,48 @@ std::string EscapeForShell(const std::string &address) {
     return escaped;
 }
 
+bool IsSchemeName(const std::string &text) {
+    if (text.empty() || !IsAsciiLetter(text[0])) return false;
+    for (char c : text) {
+        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool IsWebProtocol(const std::string &protocol) {
+    std::string lower = protocol;
+    for (char &c : lower) c = AsciiLower(c);
+    return lower == "http" || lower == "https";
+}
+
+// Why a target that is neither a web address nor our own file is not opened.
+// Its protocol is what stands before its first colon.
+std::string RefusalOf(const std::string &target) {
+    const std::string start = "The address \"" + target + "\" was not opened: ";
+    const std::string rule = " Only http and https addresses are opened.";
+    const size_t colon = target.find(':');
+    if (colon == std::string::npos) return start + "it names no protocol." + rule;
+    const std::string protocol = target.substr(0, colon);
+    if (!IsSchemeName(protocol)) return start + "\"" + protocol + "\" is not the name of a protocol." + rule;
+    if (IsWebProtocol(protocol)) return start + "it is not a complete http or https address.";
+    return start + "its protocol, \"" + protocol + "\", is neither http nor https.";
+}
+
+}  // namespace
+
 BrowserLaunch PlanBrowserLaunch(const std::string &browserCommand, const std::string &target, bool ownFile) {
     BrowserLaunch launch;
-    if (!browserCommand.empty()) {
+    if (!ownFile && !IsWebAddress(target)) {
+        launch.refusal = RefusalOf(target);
+    } else if (!browserCommand.empty()) {
         launch.route = BrowserRoute::CommandLine;
         launch.text = "\"" + browserCommand + "\" " + QuoteArgument(target, Quoting::Always);
     } else if (ownFile) {
         launch.route = BrowserRoute::Shell;
         launch.text = target;
-    } else if (IsWebAddress(target)) {
+    } else {
         launch.route = BrowserRoute::Shell;
         launch.text = EscapeForShell(target);
     }
