@@ -71,6 +71,12 @@ bool IsSchemeName(const std::string &text) {
 
 namespace {
 
+const char kOnlyWebAddresses[] = " Only http and https addresses are opened.";
+
+std::string NotOpened(const std::string &address) {
+    return "The address \"" + address + "\" was not opened: ";
+}
+
 bool IsWebProtocol(const std::string &protocol) {
     std::string lower = protocol;
     for (char &c : lower) c = AsciiLower(c);
@@ -80,17 +86,22 @@ bool IsWebProtocol(const std::string &protocol) {
 // Why a target that is neither a web address nor our own file is not opened.
 // Its protocol is what stands before its first colon.
 std::string RefusalOf(const std::string &target) {
-    const std::string start = "The address \"" + target + "\" was not opened: ";
-    const std::string rule = " Only http and https addresses are opened.";
     const size_t colon = target.find(':');
-    if (colon == std::string::npos) return start + "it names no protocol." + rule;
-    const std::string protocol = target.substr(0, colon);
-    if (!IsSchemeName(protocol)) return start + "\"" + protocol + "\" is not the name of a protocol." + rule;
-    if (IsWebProtocol(protocol)) return start + "it is not a complete http or https address.";
-    return start + "its protocol, \"" + protocol + "\", is neither http nor https.";
+    const std::string refusal =
+        ProtocolRefusal(target, colon == std::string::npos ? std::string() : target.substr(0, colon));
+    if (!refusal.empty()) return refusal;
+    return NotOpened(target) + "it is not a complete http or https address.";
 }
 
 }  // namespace
+
+std::string ProtocolRefusal(const std::string &address, const std::string &protocol) {
+    if (IsWebProtocol(protocol)) return std::string();
+    if (protocol.empty()) return NotOpened(address) + "it names no protocol." + kOnlyWebAddresses;
+    if (!IsSchemeName(protocol))
+        return NotOpened(address) + "\"" + protocol + "\" is not the name of a protocol." + kOnlyWebAddresses;
+    return NotOpened(address) + "its protocol, \"" + protocol + "\", is neither http nor https.";
+}
 
 BrowserLaunch PlanBrowserLaunch(const std::string &browserCommand, const std::string &target, bool ownFile) {
     BrowserLaunch launch;

@@ -42,6 +42,11 @@ struct BrowserLaunch {
 // True for a scheme name: a letter, then letters, digits, "+", "-" or ".".
 bool IsSchemeName(const std::string &text);
 
+// Why an address built on `protocol` is not opened, as the user's box tells
+// it; empty for "http" and "https" in any letter case. A protocol that is no
+// scheme name may make the address a switch of the browser's own.
+std::string ProtocolRefusal(const std::string &address, const std::string &protocol);
+
 // How to open a target in the browser. Either route opens only a web address
 // or a file of our own installation (ownFile): anything else, given to the
 // browser, may be one of its own switches ("--user-data-dir=..."), and given

@@ -49,6 +49,10 @@ void OpenThroughShell(const std::string &target) {
     ShellExecuteExA(&info);
 }
 
+void TellNotOpened(HWND owner, const std::string &why) {
+    MessageBoxA(owner, why.c_str(), productState.appTitle.c_str(), MB_OK | MB_ICONWARNING);
+}
+
 // The browser's program when one is known, otherwise the shell's handler; a
 // target that neither may open is told of in a box owned by `owner`.
 void OpenInBrowser(const std::string &target, bool ownFile, HWND owner) {
@@ -61,7 +65,7 @@ void OpenInBrowser(const std::string &target, bool ownFile, HWND owner) {
             OpenThroughShell(launch.text);
             break;
         case BrowserRoute::Nothing:
-            MessageBoxA(owner, launch.refusal.c_str(), productState.appTitle.c_str(), MB_OK | MB_ICONWARNING);
+            TellNotOpened(owner, launch.refusal);
             break;
     }
 }
@@ -89,6 +93,7 @@ public:
     }
     std::string HostName() override { return LocalHostName(); }
     void OpenAddress(const std::string &address) override { OpenInBrowser(address, false, owner_); }
+    void TellNotOpened(const std::string &why) override { ::TellNotOpened(owner_, why); }
 
 private:
     HWND owner_;

@@ -307,14 +307,18 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
     EXPECT_FALSE(EngineRuns());
 
     // A protocol that is not a protocol's name would reach the browser as a
-    // switch of its own; one that is neither http nor https is not a web
-    // address. Neither opens anything, and a box says why.
+    // switch of its own, or make a web address of another site; one that is
+    // neither http nor https is not a web address. None opens anything, and
+    // a box says why.
     struct Refused {
         const char *protocol;
         std::string why;
     } refused[] = {
         {"--renderer-cmd-prefix=calc",
          "\"--renderer-cmd-prefix=calc\" is not the name of a protocol. Only http and https addresses are "
+         "opened."},
+        {"https://elsewhere.example/#",
+         "\"https://elsewhere.example/#\" is not the name of a protocol. Only http and https addresses are "
          "opened."},
         {"ftp", "its protocol, \"ftp\", is neither http nor https."},
     };

@@ -223,6 +223,7 @@ public:
         return hostName;
     }
     void OpenAddress(const std::string &address) override { calls.push_back("open " + address); }
+    void TellNotOpened(const std::string &why) override { calls.push_back("tell " + why); }
 };
 
 TEST(WebConsoleLauncherTest, AsksOnlyForAStoppedEngineAndReadsTheSettingsAfterTheStart) {
@@ -276,6 +277,45 @@ TEST(WebConsoleLauncherTest, AddressComesFromTheSettingsReadAtThisUse) {
     RunWebConsoleLauncher(host, "Acme");
     EXPECT_EQ(host.calls.at(3), "open https://buildhost:7443");
     EXPECT_EQ(host.calls.at(7), "open HTTPS://buildhost:6161");
+}
+
+// The console file's protocol: only http and https, in any letter case, make
+// an address that is opened. Any other value opens nothing and the user is
+// told why: one that names no protocol may make a switch of the browser's
+// own, and one that holds an address of its own a web address of another site.
+TEST(WebConsoleLauncherTest, OnlyAnHttpOrHttpsProtocolOpensTheConsole) {
+    const std::string rule = " Only http and https addresses are opened.";
+    struct Case {
+        const char *protocol;
+        std::string last;  // the launcher's last call
+    } cases[] = {
+        {"http", "open http://buildhost:6060"},
+        {"HtTpS", "open HtTpS://buildhost:6060"},
+        {"--renderer-cmd-prefix=calc",
+         "tell The address \"--renderer-cmd-prefix=calc://buildhost:6060\" was not opened: "
+         "\"--renderer-cmd-prefix=calc\" is not the name of a protocol." +
+             rule},
+        {"https://elsewhere.example/#",
+         "tell The address \"https://elsewhere.example/#://buildhost:6060\" was not opened: "
+         "\"https://elsewhere.example/#\" is not the name of a protocol." +
+             rule},
+        {"http ",
+         "tell The address \"http ://buildhost:6060\" was not opened: \"http \" is not the name of a "
+         "protocol." +
+             rule},
+        {"", "tell The address \"://buildhost:6060\" was not opened: it names no protocol." + rule},
+        {"ftp",
+         "tell The address \"ftp://buildhost:6060\" was not opened: its protocol, \"ftp\", is neither "
+         "http nor https."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.protocol);
+        FakeConsoleHost host;
+        host.running = true;
+        host.settings.protocol = c.protocol;
+        RunWebConsoleLauncher(host, "Acme");
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"running?", "read settings", "host name", c.last}));
+    }
 }
 
 }  // namespace
