@@ -41,6 +41,16 @@ std::uint64_t SizeOf(HANDLE file) {
     return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
+// Puts the log in the older one's place. A move that fails leaves both as
+// they were. The Windows 95 family has no replacing move: there the older
+// one goes first.
+void MoveAside(const std::string &log, const std::string &older) {
+    if (MoveFileExA(log.c_str(), older.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED) return;
+    DeleteFileA(older.c_str());
+    MoveFileA(log.c_str(), older.c_str());
+}
+
 }  // namespace
 
 bool MessageLogFile::Append(const std::string &line) {
@@ -51,10 +61,10 @@ bool MessageLogFile::Append(const std::string &line) {
     if (!file) return false;
     if (MessageLogNeedsRotation(SizeOf(file.Get()), data.size(), limitBytes_)) {
         file.Close();
-        // The Windows 95 family has no replacing move: the old one goes first.
-        DeleteFileA(RotatedPath().c_str());
-        MoveFileA(Path().c_str(), RotatedPath().c_str());
-        // Should the move have failed, the line still goes to the full log.
+        MoveAside(Path(), RotatedPath());
+        // Should the move have failed (a reader holds the log open without
+        // letting it be moved), the line still goes to the full log, and the
+        // next line tries again.
         file = OpenForAppend(Path());
         if (!file) return false;
     }

@@ -1,7 +1,10 @@
 // The per-user message log: messages.log in a folder of its own, moved aside
 // to messages.1.log (replacing the one before) when it reaches its size.
 // A log that cannot be written loses lines, never more: every failure is a
-// false result and the next line tries again.
+// false result and the next line tries again. A log that cannot be moved
+// aside (a reader holds it open without letting it be moved) loses nothing:
+// the older log stays, the lines go on into the full one, and each line tries
+// the move again.
 #pragma once
 
 #include <cstdint>

@@ -96,15 +96,17 @@ HANDLE CPipeConnection::WaitForClient() {
 int CPipeConnection::Run() {
     win::ScopedHandle instance(WaitForClient());
     if (!instance) return 0;
-    // The client's place among the deliveries is taken before anything is
-    // read, so that its next connection cannot overtake this one.
+    // A fresh instance waits for the next client while this one is read. The
+    // client's place among the deliveries is taken before anything is read,
+    // right before each try to start the successor, so that its next
+    // connection cannot overtake this one; it is given up before each pause,
+    // so that a successor that cannot start (no thread can be made) holds up
+    // no other connection's delivery, and with it the end of its thread.
     win::FifoLock::Ticket turn = chain_->deliveryTurns.Reserve();
-    // A fresh instance waits for the next client while this one is read.
     for (unsigned failures = 1; owner != nullptr && !owner->StartConnection(); ++failures) {
-        if (!chain_->PauseAfter(failures)) {
-            chain_->deliveryTurns.Cancel(turn);
-            return 0;
-        }
+        chain_->deliveryTurns.Cancel(turn);
+        if (!chain_->PauseAfter(failures)) return 0;
+        turn = chain_->deliveryTurns.Reserve();
     }
     char buffer[kPipeReadSize + 1];
     DWORD read = 0;
@@ -116,14 +118,26 @@ int CPipeConnection::Run() {
         placeKept = false;
         result = FinishRead(instance.Get(), INFINITE, &read);
     }
-    // A failed read is the normal end: the client has closed its end.
+    // A failed read is the normal end: the client has closed its end. The
+    // turn is kept while more of the client's bytes wait, so that the later
+    // pieces of a write longer than one read come before its next message.
+    bool inTurn = false;
     while (result == ReadResult::Data) {
         buffer[read] = '\0';
-        if (!placeKept) turn = chain_->deliveryTurns.Reserve();
+        if (!inTurn) {
+            if (!placeKept) turn = chain_->deliveryTurns.Reserve();
+            chain_->deliveryTurns.Enter(turn);
+            inTurn = true;
+        }
         placeKept = false;
-        Deliver(turn, buffer, read);
+        if (owner != nullptr) owner->DataReceived(buffer, read);
+        if (!BytesWaiting(instance.Get())) {
+            chain_->deliveryTurns.Leave();
+            inTurn = false;
+        }
         result = BeginRead(instance.Get(), buffer, INFINITE, &read);
     }
+    if (inTurn) chain_->deliveryTurns.Leave();
     if (placeKept) chain_->deliveryTurns.Cancel(turn);
     return 0;
 }
@@ -144,10 +158,9 @@ CPipeConnection::ReadResult CPipeConnection::FinishRead(HANDLE instance, DWORD w
     return GetOverlappedResult(instance, &io_, read, TRUE) ? ReadResult::Data : ReadResult::Ended;
 }
 
-void CPipeConnection::Deliver(win::FifoLock::Ticket turn, char *data, std::uint32_t length) {
-    chain_->deliveryTurns.Enter(turn);
-    if (owner != nullptr) owner->DataReceived(data, length);
-    chain_->deliveryTurns.Leave();
+bool CPipeConnection::BytesWaiting(HANDLE instance) {
+    DWORD waiting = 0;
+    return PeekNamedPipe(instance, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0;
 }
 
 CPipeListener::CPipeListener(PipeDataCallback callback, const PipeListenerSettings &settings)

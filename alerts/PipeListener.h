@@ -14,10 +14,13 @@
 // time. A connection's first delivery takes its turn in the order the clients
 // connected: a client makes its next connection only once this one has been
 // read, so each client's messages keep their order however the threads are
-// scheduled. A client writes as soon as it has connected; one that has
-// written nothing after kFirstWriteHoldMs gives its place up, so that a
-// silent client cannot hold the deliveries after it back, and what it writes
-// later takes its turn as it arrives, as later reads of any connection do.
+// scheduled. A connection keeps its turn from one read to the next while more
+// of its client's bytes wait, so the later pieces of a long write come before
+// anything connected meanwhile. A client writes as soon as it has connected;
+// one that has written nothing after kFirstWriteHoldMs gives its place up, so
+// that a silent client cannot hold the deliveries after it back, and what it
+// writes later takes its turn as it arrives, as later reads of any connection
+// do once nothing more of theirs waits.
 #pragma once
 
 #include <windows.h>
@@ -131,8 +134,8 @@ private:
     // waitMs; after StillWaiting the read goes on and FinishRead waits again.
     ReadResult BeginRead(HANDLE instance, char *buffer, DWORD waitMs, DWORD *read);
     ReadResult FinishRead(HANDLE instance, DWORD waitMs, DWORD *read);
-    // Hands one read to the owner when its turn has come.
-    void Deliver(win::FifoLock::Ticket turn, char *data, std::uint32_t length);
+    // True when more of the client's bytes wait to be read.
+    static bool BytesWaiting(HANDLE instance);
 
     DWORD threadId = 0;
     HANDLE thread = nullptr;

@@ -24,6 +24,8 @@ bool StandsInAddress(unsigned char c) {
     return c != 0 && std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr;
 }
 
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
 
 std::string EngineNotRunningQuestion(const std::string &productName) {
@@ -59,15 +61,59 @@ std::string EscapeForShell(const std::string &address) {
     return escaped;
 }
 
+bool IsSchemeName(const std::string &text) {
+    if (text.empty() || !IsAsciiLetter(text[0])) return false;
+    for (char c : text) {
+        if (!IsAsciiLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+namespace {
+
+const char kOnlyWebAddresses[] = " Only http and https addresses are opened.";
+
+std::string NotOpened(const std::string &address) {
+    return "The address \"" + address + "\" was not opened: ";
+}
+
+bool IsWebProtocol(const std::string &protocol) {
+    std::string lower = protocol;
+    for (char &c : lower) c = AsciiLower(c);
+    return lower == "http" || lower == "https";
+}
+
+// Why a target that is neither a web address nor our own file is not opened.
+// Its protocol is what stands before its first colon.
+std::string RefusalOf(const std::string &target) {
+    const size_t colon = target.find(':');
+    const std::string refusal =
+        ProtocolRefusal(target, colon == std::string::npos ? std::string() : target.substr(0, colon));
+    if (!refusal.empty()) return refusal;
+    return NotOpened(target) + "it is not a complete http or https address.";
+}
+
+}  // namespace
+
+std::string ProtocolRefusal(const std::string &address, const std::string &protocol) {
+    if (IsWebProtocol(protocol)) return std::string();
+    if (protocol.empty()) return NotOpened(address) + "it names no protocol." + kOnlyWebAddresses;
+    if (!IsSchemeName(protocol))
+        return NotOpened(address) + "\"" + protocol + "\" is not the name of a protocol." + kOnlyWebAddresses;
+    return NotOpened(address) + "its protocol, \"" + protocol + "\", is neither http nor https.";
+}
+
 BrowserLaunch PlanBrowserLaunch(const std::string &browserCommand, const std::string &target, bool ownFile) {
     BrowserLaunch launch;
-    if (!browserCommand.empty()) {
+    if (!ownFile && !IsWebAddress(target)) {
+        launch.refusal = RefusalOf(target);
+    } else if (!browserCommand.empty()) {
         launch.route = BrowserRoute::CommandLine;
         launch.text = "\"" + browserCommand + "\" " + QuoteArgument(target, Quoting::Always);
     } else if (ownFile) {
         launch.route = BrowserRoute::Shell;
         launch.text = target;
-    } else if (IsWebAddress(target)) {
+    } else {
         launch.route = BrowserRoute::Shell;
         launch.text = EscapeForShell(target);
     }

@@ -35,13 +35,25 @@ enum class BrowserRoute {
 struct BrowserLaunch {
     BrowserRoute route = BrowserRoute::Nothing;
     std::string text;
+    // With nothing to open: why, as the user's box tells it. Empty otherwise.
+    std::string refusal;
 };
 
-// How to open a target in the browser. With the browser's program path known:
-// the path in quotes, a blank and the target as one quoted argument, so that
-// neither a path under "C:\Program Files" nor a target holding quotes,
-// blanks or backslashes can run something else or add arguments. Without
-// one, the shell's handler opens it: a web address, escaped, or a file of our
-// own installation (ownFile), as it is; anything else would let the shell run
-// a program named by outside input, and is not opened.
+// True for a scheme name: a letter, then letters, digits, "+", "-" or ".".
+bool IsSchemeName(const std::string &text);
+
+// Why an address built on `protocol` is not opened, as the user's box tells
+// it; empty for "http" and "https" in any letter case. A protocol that is no
+// scheme name may make the address a switch of the browser's own.
+std::string ProtocolRefusal(const std::string &address, const std::string &protocol);
+
+// How to open a target in the browser. Either route opens only a web address
+// or a file of our own installation (ownFile): anything else, given to the
+// browser, may be one of its own switches ("--user-data-dir=..."), and given
+// to the shell, a program named by outside input; it opens nothing, and
+// `refusal` says why. With the browser's program path known: the path in
+// quotes, a blank and the target as one quoted argument, so that neither a
+// path under "C:\Program Files" nor a target holding quotes, blanks or
+// backslashes can run something else or add arguments. Without one, the
+// shell's handler opens it: a web address, escaped, or our own file, as it is.
 BrowserLaunch PlanBrowserLaunch(const std::string &browserCommand, const std::string &target, bool ownFile);

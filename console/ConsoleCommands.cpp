@@ -13,6 +13,7 @@
 #include "control/Processes.h"
 #include "core/ProductState.h"
 #include "res/resource.h"
+#include "win/App.h"
 #include "win/Com.h"
 #include "win/Dialog.h"
 #include "win/SystemLibrary.h"
@@ -54,8 +55,13 @@ void OpenThroughShell(const std::string &target, ShellExecuteFunction execute) {
 
 namespace {
 
-// The browser's program when one is known, otherwise the shell's handler.
-void OpenInBrowser(const std::string &target, bool ownFile) {
+void TellNotOpened(HWND owner, const std::string &why) {
+    MessageBoxA(owner, why.c_str(), productState.appTitle.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+// The browser's program when one is known, otherwise the shell's handler; a
+// target that neither may open is told of in a box owned by `owner`.
+void OpenInBrowser(const std::string &target, bool ownFile, HWND owner) {
     const BrowserLaunch launch = PlanBrowserLaunch(productState.browserCommand, target, ownFile);
     switch (launch.route) {
         case BrowserRoute::CommandLine:
@@ -65,6 +71,7 @@ void OpenInBrowser(const std::string &target, bool ownFile) {
             OpenThroughShell(launch.text);
             break;
         case BrowserRoute::Nothing:
+            TellNotOpened(owner, launch.refusal);
             break;
     }
 }
@@ -91,7 +98,8 @@ public:
         return {productState.consoleProtocol, productState.consolePort, productState.httpsPort};
     }
     std::string HostName() override { return LocalHostName(); }
-    void OpenAddress(const std::string &address) override { OpenInBrowser(address, false); }
+    void OpenAddress(const std::string &address) override { OpenInBrowser(address, false, owner_); }
+    void TellNotOpened(const std::string &why) override { ::TellNotOpened(owner_, why); }
 
 private:
     HWND owner_;
@@ -105,10 +113,11 @@ void OpenWebConsole(HWND owner) {
 }
 
 void OpenHelp() {
+    const HWND owner = win::App::Current() != nullptr ? win::App::Current()->MainWindow() : nullptr;
     if (productState.helpUrl.empty()) {
-        OpenInBrowser(LocalHelpIndex(GetHomeDirectory()), true);
+        OpenInBrowser(LocalHelpIndex(GetHomeDirectory()), true, owner);
     } else {
-        OpenInBrowser(productState.helpUrl, false);
+        OpenInBrowser(productState.helpUrl, false, owner);
     }
 }
 

@@ -9,11 +9,13 @@
 #include <string>
 
 // Opens the web console in the browser; when the engine does not run, asks
-// first in a box owned by `owner` (the main frame).
+// first in a box owned by `owner` (the main frame). A console protocol other
+// than http or https opens nothing, and a box owned by `owner` says why.
 void OpenWebConsole(HWND owner);
 
 // Opens the branding file's help address, or else the help pages installed
-// under the home, in the browser.
+// under the home, in the browser. A help address that is not an http or https
+// address opens nothing, and a box owned by the main window says why.
 void OpenHelp();
 
 // Shows the About box modally, owned by the application's main window.

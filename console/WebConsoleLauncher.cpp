@@ -17,6 +17,14 @@ void RunWebConsoleLauncher(WebConsoleHost &host, const std::string &productName)
     }
     // The settings may have changed since start-up: read them on every use.
     const ConsoleSettings settings = host.ReadConsoleSettings();
-    host.OpenAddress(
-        WebConsoleAddress(settings.protocol, host.HostName(), settings.consolePort, settings.httpsPort));
+    const std::string address =
+        WebConsoleAddress(settings.protocol, host.HostName(), settings.consolePort, settings.httpsPort);
+    // "https://elsewhere/#" would make a web address of another site, and a
+    // value that names no protocol may make a switch of the browser's own.
+    const std::string refusal = ProtocolRefusal(address, settings.protocol);
+    if (refusal.empty()) {
+        host.OpenAddress(address);
+    } else {
+        host.TellNotOpened(refusal);
+    }
 }

@@ -31,11 +31,14 @@ public:
     // The machine's host name; empty when it cannot be had.
     virtual std::string HostName() = 0;
     virtual void OpenAddress(const std::string &address) = 0;
+    // Tells the user why nothing was opened.
+    virtual void TellNotOpened(const std::string &why) = 0;
 };
 
 // The engine gets this long to come up before the browser asks for the console.
 constexpr unsigned kEngineStartPauseMs = 2000;
 
 // Opens the console; when the engine does not run, asks first: Yes starts it
-// and waits, No opens the console anyway, Cancel does nothing.
+// and waits, No opens the console anyway, Cancel does nothing. A protocol
+// other than http or https opens nothing, and the user is told why.
 void RunWebConsoleLauncher(WebConsoleHost &host, const std::string &productName);

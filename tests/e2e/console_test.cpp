@@ -306,6 +306,50 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
     }
     EXPECT_FALSE(EngineRuns());
 
+    // A protocol that is not a protocol's name would reach the browser as a
+    // switch of its own, or make a web address of another site; one that is
+    // neither http nor https is not a web address. None opens anything, and
+    // a box says why.
+    struct Refused {
+        const char *protocol;
+        std::string why;
+    } refused[] = {
+        {"--renderer-cmd-prefix=calc",
+         "\"--renderer-cmd-prefix=calc\" is not the name of a protocol. Only http and https addresses are "
+         "opened."},
+        {"https://elsewhere.example/#",
+         "\"https://elsewhere.example/#\" is not the name of a protocol. Only http and https addresses are "
+         "opened."},
+        {"ftp", "its protocol, \"ftp\", is neither http nor https."},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.protocol);
+        ASSERT_TRUE(WriteConsoleSettings(installation, r.protocol));
+        ASSERT_TRUE(PostCommand(tray.frame, kWebConsole));
+        MessageBoxInfo question;
+        ASSERT_TRUE(WaitForMessageBox(tray.process.Id(), kAnswerTimeout, &question));
+        ASSERT_TRUE(PressButton(question, IDNO));
+        MessageBoxInfo refusal;
+        const bool told = WaitFor(
+            [&] {
+                const std::vector<MessageBoxInfo> boxes = FindMessageBoxes(tray.process.Id());
+                if (boxes.size() != 1 || boxes[0].text == question.text) return false;
+                refusal = boxes[0];
+                return true;
+            },
+            kAnswerTimeout);
+        ASSERT_EQ(browser.Starts().size(), count)
+            << "the browser was started: " << browser.Starts().back().line;
+        ASSERT_TRUE(told) << "no box told why";
+        EXPECT_EQ(refusal.caption, "Acme Backup 2.4");
+        EXPECT_EQ(refusal.text, "The address \"" + std::string(r.protocol) + "://" + host +
+                                    ":6161\" was not opened: " + r.why);
+        EXPECT_EQ(refusal.buttons, std::vector<int>{IDOK});
+        EXPECT_TRUE(PressButton(refusal, IDOK));
+        EXPECT_TRUE(WaitFor([&] { return FindMessageBoxes(tray.process.Id()).empty(); }, kAnswerTimeout));
+    }
+    ASSERT_TRUE(WriteConsoleSettings(installation, "HTTPS"));
+
     // Yes: the engine starts, and the browser follows about two seconds later.
     ASSERT_TRUE(PostCommand(tray.frame, kWebConsole));
     ASSERT_TRUE(WaitForMessageBox(tray.process.Id(), kAnswerTimeout, &box));
@@ -358,6 +402,35 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
 
     EXPECT_FALSE(PlantedRan());
     EXPECT_EQ(browser.Starts().size(), count);
+}
+
+// A help address that is not a web address would reach the browser as a
+// switch of its own: it opens nothing, and a box says why.
+TEST(ConsoleTest, HelpAddressThatIsASwitchOpensNothingAndSaysWhy) {
+    KillProcesses(kEngine);
+    RegisteredBrowser browser("C:\\bvtest\\switch browser " + std::to_string(GetCurrentProcessId()));
+    ASSERT_TRUE(browser.Installed());
+    ASSERT_TRUE(browser.RegisterAsCommand("\"%1\""));
+    Installation installation("Brimvault");
+    DisarmWatchdog(installation);
+    ASSERT_TRUE(installation.WriteConf("BVTrayBranding.conf", Branding("Acme", "--user-data-dir=C:\\x")));
+
+    RunningTray tray(installation);
+    ASSERT_TRUE(tray.ready);
+    ASSERT_TRUE(PostCommand(tray.frame, kHelp));
+    MessageBoxInfo box;
+    const bool told = WaitForMessageBox(tray.process.Id(), kAnswerTimeout, &box);
+    ASSERT_TRUE(browser.Starts().empty()) << "the browser was started: " << browser.Starts().back().line;
+    ASSERT_TRUE(told) << "no box told why";
+    EXPECT_EQ(box.caption, "Acme 2.4");
+    EXPECT_EQ(
+        box.text,
+        "The address \"--user-data-dir=C:\\x\" was not opened: \"--user-data-dir=C\" is not the name of a "
+        "protocol. Only http and https addresses are opened.");
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    EXPECT_TRUE(PressButton(box, IDOK));
+    EXPECT_TRUE(WaitFor([&] { return FindMessageBoxes(tray.process.Id()).empty(); }, kAnswerTimeout));
+    EXPECT_FALSE(browser.WaitForStarts(1, 1500)) << "the browser was started";
 }
 
 // No branding: the local help pages. Then a console folder goes missing:

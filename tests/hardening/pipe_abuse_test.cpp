@@ -1,12 +1,16 @@
 // The real tray's alert pipe, abused by local programs: clients that connect
 // and hold their connection without writing, a flood of connections closed as
-// soon as they are made, and one write of 1 MiB. After each, the next alert
-// still shows, and the tray's handle and thread counts come back to where
-// they were: no connection leaves anything behind.
+// soon as they are made, and writes of 1 MiB of text, each about 2,000
+// alerts. After each, the next alert still shows, and the tray's handle and
+// thread counts come back to where they were: no connection leaves anything
+// behind. After the large writes the history holds its 500, the log has been
+// moved aside without losing a read, and the tray's memory is back to where
+// the first of them left it.
 //
 // One tray serves every round: a start costs over ten seconds.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <psapi.h>
 
 #include <atomic>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "standins/PipeClient.h"
+#include "tests/hardening/tray_switch.h"
 #include "tests/harness/Harness.h"
 
 namespace {
@@ -24,6 +29,8 @@ using namespace harness;
 const char kPipe[] = "\\\\.\\pipe\\Brimvault_Message";
 const DWORD kStartTimeout = 40000;
 const DWORD kConnectTimeoutMs = 20000;
+const UINT kRecentMessages = 32785;
+const int kHistoryList = 1001;
 
 // The handles and threads of a process.
 struct Counts {
@@ -53,6 +60,55 @@ HANDLE Connect() {
         // its way and there is nothing to wait on but time.
         if (error != ERROR_PIPE_BUSY || !WaitNamedPipeA(kPipe, 1000)) Sleep(1);
     }
+}
+
+// The tray's private memory in bytes (Wine counts its private pages in
+// memory); 0 when it cannot be read.
+size_t PrivateBytesOf(HANDLE process) {
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(process, &counters, sizeof counters)) return 0;
+    return counters.PagefileUsage;
+}
+
+// Half a write's worth of text: more than the memory moves from one write to
+// the next, less than two writes leave behind when every read is kept.
+const size_t kMemorySlack = 512 * 1024;
+
+bool EndsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Alerts of 511 bytes, one a read, each with its number, in letters only
+// (a read that began with a command code's digits would be a command).
+std::string FloodText(size_t size) {
+    std::string text;
+    for (unsigned n = 0; text.size() < size; ++n) {
+        std::string alert = "INFO:Flood alert ";
+        for (unsigned rest = n, i = 0; i < 4; ++i, rest /= 26) alert += static_cast<char>('a' + rest % 26);
+        alert += ' ';
+        while (alert.size() < 511) alert += "text ";
+        alert.resize(511);
+        text += alert;
+    }
+    text.resize(size);
+    return text;
+}
+
+// What the log's lines say, one after the other, each as the tray read it:
+// "2024-03-07 09:05:03\tINFO\ttext" comes back as "INFO:text".
+std::string LoggedText(const std::string &log) {
+    std::string text;
+    size_t start = 0;
+    for (size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", start)) {
+        const std::string line = log.substr(start, end - start);
+        start = end + 2;
+        const size_t levelEnd = line.find('\t', 20);
+        if (line.size() < 20 || line[19] != '\t' || levelEnd == std::string::npos) return text + "<bad line>";
+        const std::string level = line.substr(20, levelEnd - 20);
+        text += (level.empty() ? "" : level + ":") + line.substr(levelEnd + 1);
+    }
+    return text;
 }
 
 class PipeAbuseTest : public ::testing::Test {
@@ -90,6 +146,38 @@ protected:
         if (!WaitFor([&] { return !ReadPopup(popup_).visible; }, 3000, 5))
             return ::testing::AssertionFailure() << "the popup stayed after a click";
         return ::testing::AssertionSuccess();
+    }
+
+    size_t PrivateBytes() const { return PrivateBytesOf(tray_.Handle()); }
+
+    // The private memory once it holds still: the same, give or take a page,
+    // twice a second apart.
+    size_t SettledPrivateBytes() const {
+        size_t last = PrivateBytes();
+        WaitFor(
+            [&] {
+                Sleep(1000);
+                const size_t now = PrivateBytes();
+                const bool same = now <= last + 4096 && last <= now + 4096;
+                last = now;
+                return same;
+            },
+            15000, 0);
+        return last;
+    }
+
+    // The lines of the history window, newest first; the window is closed again.
+    std::vector<std::string> HistoryLines(HWND frame) const {
+        PostCommand(frame, kRecentMessages);
+        HWND history = WaitForWindowOf(tray_.Id(), "BrimvaultHistory", "", 10000);
+        if (history == nullptr) return {};
+        WaitFor([&] { return IsWindowVisible(history) != FALSE; }, 10000);
+        HWND list = GetDlgItem(history, kHistoryList);
+        std::vector<std::string> lines;
+        WaitFor([&] { return (lines = ListBoxLines(list)).size() >= 500; }, 5000);
+        PostMessageA(list, WM_KEYDOWN, VK_ESCAPE, 0);
+        WaitFor([&] { return !IsWindow(history); }, 10000);
+        return lines;
     }
 
     // Waits until the counts are back at the baseline.
@@ -184,19 +272,79 @@ TEST_F(PipeAbuseTest, HeldFloodedAndOversizedConnectionsLeaveTheNextAlertAndNoth
         EXPECT_TRUE(BackToBaseline());
     }
     {
-        // Bytes 0: each read of it is an alert without text, which shows
-        // nothing, so the next alert is the next to show.
-        SCOPED_TRACE("one client writes 1 MiB in one go");
-        const std::string mebibyte(1 << 20, '\0');
-        HANDLE pipe = Connect();
-        ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        SetLastError(0xdeadbeef);
-        EXPECT_TRUE(WriteFile(pipe, mebibyte.data(), static_cast<DWORD>(mebibyte.size()), &written, nullptr))
-            << GetLastError();
-        EXPECT_EQ(written, mebibyte.size()) << "the tray stopped reading";
-        CloseHandle(pipe);
-        took("1 MiB written");
+        // Text, with popups off (each read would otherwise be a popup of its
+        // own for hours): each read of it is one message, about 2,000 of
+        // them, each queued, kept in the history and logged.
+        SCOPED_TRACE("one client writes 1 MiB of text in one go, with popups off");
+        HWND frame = FindFrame(tray_.Id());
+        ASSERT_NE(frame, nullptr);
+        const std::string console = installation_.Home() + "\\conf\\WebConsoleConfiguration.conf";
+        ASSERT_TRUE(hardening::TurnSwitch(tray_, true, console, 10000));
+        ASSERT_NE(ReadTextFile(console).find("IPCAlerts=0"), std::string::npos) << "popups are still on";
+        const std::string logFolder = MessageLogFolder("Brimvault");
+        RemoveTree(logFolder);
+        const std::string mebibyte = FloodText(1 << 20);
+        const size_t memoryBefore = SettledPrivateBytes();
+        ASSERT_GT(memoryBefore, 0u) << "the tray's memory cannot be read";
+
+        // The first fills the history; after each of the others, memory is
+        // back to where the first left it.
+        size_t memoryAfterFirst = 0;
+        for (int round = 1; round <= 3; ++round) {
+            SCOPED_TRACE("write " + std::to_string(round));
+            HANDLE pipe = Connect();
+            ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+            DWORD written = 0;
+            SetLastError(0xdeadbeef);
+            EXPECT_TRUE(
+                WriteFile(pipe, mebibyte.data(), static_cast<DWORD>(mebibyte.size()), &written, nullptr))
+                << GetLastError();
+            EXPECT_EQ(written, mebibyte.size()) << "the tray stopped reading";
+            CloseHandle(pipe);
+            took("1 MiB written");
+
+            // The next client's alert is served within a few seconds: logged
+            // and kept, as the last of all.
+            const std::string next = "Served after 1 MiB, write " + std::to_string(round);
+            const DWORD sent = GetTickCount();
+            ASSERT_TRUE(pipeclient::SendMessageTo(kPipe, "INFO:" + next, kConnectTimeoutMs));
+            const std::string log = logFolder + "\\messages.log";
+            EXPECT_TRUE(
+                WaitFor([&] { return EndsWith(ReadTextFile(log), "\tINFO\t" + next + "\r\n"); }, 5000))
+                << "the next client's alert was not served within 5 s";
+            std::printf("the next client's alert served after %lu ms\n",
+                        static_cast<unsigned long>(GetTickCount() - sent));
+
+            // The history stays at its bound, newest first.
+            const std::vector<std::string> history = HistoryLines(frame);
+            EXPECT_EQ(history.size(), 500u);
+            EXPECT_TRUE(!history.empty() && EndsWith(history.front(), "\tINFO\t" + next)) << history.front();
+
+            if (round == 1) {
+                // The log was moved aside once as it reached 1 MiB, and the
+                // two logs hold every read, in order.
+                const std::string older = ReadTextFile(logFolder + "\\messages.1.log");
+                const std::string current = ReadTextFile(log);
+                EXPECT_GT(older.size(), 1000000u) << "the log was not moved aside";
+                EXPECT_LE(older.size(), 1u << 20);
+                EXPECT_LE(current.size(), 1u << 20);
+                EXPECT_EQ(LoggedText(older + current), mebibyte + "INFO:" + next)
+                    << "the two logs do not hold the whole write";
+            }
+            took("1 MiB served");
+
+            const size_t memory = SettledPrivateBytes();
+            std::printf("private memory: %lu KiB before, %lu KiB after write %d\n",
+                        static_cast<unsigned long>(memoryBefore / 1024),
+                        static_cast<unsigned long>(memory / 1024), round);
+            if (round == 1) {
+                memoryAfterFirst = memory;
+            } else {
+                EXPECT_LE(memory, memoryAfterFirst + kMemorySlack)
+                    << "after the first write " << memoryAfterFirst / 1024 << " KiB";
+            }
+        }
+        ASSERT_TRUE(hardening::TurnSwitch(tray_, false, console, 10000));
         EXPECT_TRUE(ShowsAlert("Shown after 1 MiB"));
         EXPECT_TRUE(BackToBaseline());
         took("1 MiB");

@@ -46,29 +46,91 @@ TEST(ConsoleRulesTest, LocalHelpIndexLiesUnderTheHome) {
 // program that runs is the browser's, even under "C:\Program Files".
 TEST(ConsoleRulesTest, BrowserGetsTheTargetAsOneArgument) {
     const std::string browser = "c:\\program files\\internet explorer\\iexplore.exe";
-    const char *targets[] = {
-        "http://host:6060",
-        "C:\\Program Files\\Brimvault\\htmlgui\\help\\index.html",
-        "https://help.example/a b",
-        "https://x/\" --new-window \"c:\\evil",
-        "https://x/\\\" -k",
-        "https://x/ends\\",
-        "https://x/ends\\\\",
-        "\"",
-        "\\\\server\\share\\",
-        "a\tb",
-        "-nohome",
+    struct Case {
+        const char *target;
+        bool ownFile;
+    } cases[] = {
+        {"http://host:6060", false},
+        {"https://help.example/a b", false},
+        {"https://x/\" --new-window \"c:\\evil", false},
+        {"https://x/\\\" -k", false},
+        {"https://x/ends\\", false},
+        {"https://x/ends\\\\", false},
+        {"HTTP://x/a\tb", false},
+        {"C:\\Program Files\\Brimvault\\htmlgui\\help\\index.html", true},
+        {"\\\\server\\share\\Brimvault\\htmlgui\\help\\index.html", true},
     };
-    for (const char *target : targets) {
-        SCOPED_TRACE(target);
-        const BrowserLaunch launch = PlanBrowserLaunch(browser, target, false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        const BrowserLaunch launch = PlanBrowserLaunch(browser, c.target, c.ownFile);
         EXPECT_EQ(launch.route, BrowserRoute::CommandLine);
         EXPECT_EQ(launch.text.rfind("\"" + browser + "\" \"", 0), 0u) << launch.text;
-        EXPECT_EQ(SplitAsTheRunTimeDoes(launch.text), (std::vector<std::string>{browser, target}))
+        EXPECT_EQ(SplitAsTheRunTimeDoes(launch.text), (std::vector<std::string>{browser, c.target}))
             << launch.text;
+        EXPECT_EQ(launch.refusal, "");
     }
     EXPECT_EQ(PlanBrowserLaunch(browser, "http://host:6060", false).text,
               "\"" + browser + "\" \"http://host:6060\"");
+}
+
+// A quoted argument that begins with a dash is still a switch to the
+// browser's own parser, and a protocol the shell knows may run a program:
+// neither route opens anything but a web address or our own file, and the
+// user is told why. The configuration's values come here: the branding
+// file's help address, and the console address, which begins with the
+// console file's protocol.
+TEST(ConsoleRulesTest, NeitherRouteOpensAnythingButAWebAddressOrOurOwnFile) {
+    const std::string browser = "c:\\program files\\internet explorer\\iexplore.exe";
+    const std::string rule = " Only http and https addresses are opened.";
+    struct Case {
+        const char *target;
+        std::string refusal;
+    } cases[] = {
+        {"-nohome", "The address \"-nohome\" was not opened: it names no protocol." + rule},
+        {"--user-data-dir=C:\\x",
+         "The address \"--user-data-dir=C:\\x\" was not opened: \"--user-data-dir=C\" is not the name of a "
+         "protocol." +
+             rule},
+        {"--renderer-cmd-prefix=calc://host:6060",
+         "The address \"--renderer-cmd-prefix=calc://host:6060\" was not opened: "
+         "\"--renderer-cmd-prefix=calc\" is not the name of a protocol." +
+             rule},
+        {"-k http://host:6060",
+         "The address \"-k http://host:6060\" was not opened: \"-k http\" is not the name of a protocol." +
+             rule},
+        {"1http://host",
+         "The address \"1http://host\" was not opened: \"1http\" is not the name of a protocol." + rule},
+        {"ftp://host:6060",
+         "The address \"ftp://host:6060\" was not opened: its protocol, \"ftp\", is neither http nor https."},
+        {"file:///C:/Windows/system32/calc.exe",
+         "The address \"file:///C:/Windows/system32/calc.exe\" was not opened: its protocol, \"file\", is "
+         "neither http nor https."},
+        {"C:\\Windows\\system32\\calc.exe",
+         "The address \"C:\\Windows\\system32\\calc.exe\" was not opened: its protocol, \"C\", is neither "
+         "http nor https."},
+        {"\\\\server\\share\\setup.exe",
+         "The address \"\\\\server\\share\\setup.exe\" was not opened: it names no protocol." + rule},
+        {"http:/host",
+         "The address \"http:/host\" was not opened: it is not a complete http or https address."},
+        {"", "The address \"\" was not opened: it names no protocol." + rule},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        for (const std::string &known : {browser, std::string()}) {
+            SCOPED_TRACE(known.empty() ? "no browser: the shell" : "the browser's command line");
+            const BrowserLaunch launch = PlanBrowserLaunch(known, c.target, false);
+            EXPECT_EQ(launch.route, BrowserRoute::Nothing);
+            EXPECT_EQ(launch.text, "");
+            EXPECT_EQ(launch.refusal, c.refusal);
+        }
+    }
+}
+
+TEST(ConsoleRulesTest, SchemeNamesAreALetterThenLettersDigitsPlusMinusAndDot) {
+    for (const char *name : {"http", "HTTPS", "a", "svn+ssh", "x-y.z9"})
+        EXPECT_TRUE(IsSchemeName(name)) << name;
+    for (const char *name : {"", "-nohome", "9p", "+x", ".x", "a b", "a=b", "a/b", "a:b", "caf\xe9"})
+        EXPECT_FALSE(IsSchemeName(name)) << name;
 }
 
 TEST(ConsoleRulesTest, WithoutABrowserOnlyWebAddressesAndOurOwnFilesGoToTheShell) {
@@ -97,6 +159,7 @@ TEST(ConsoleRulesTest, WithoutABrowserOnlyWebAddressesAndOurOwnFilesGoToTheShell
         const BrowserLaunch launch = PlanBrowserLaunch("", c.target, c.ownFile);
         EXPECT_EQ(launch.route, c.route);
         EXPECT_EQ(launch.text, c.text);
+        EXPECT_EQ(launch.refusal.empty(), c.route != BrowserRoute::Nothing) << launch.refusal;
     }
 }
 
@@ -156,6 +219,7 @@ public:
         return hostName;
     }
     void OpenAddress(const std::string &address) override { calls.push_back("open " + address); }
+    void TellNotOpened(const std::string &why) override { calls.push_back("tell " + why); }
 };
 
 TEST(WebConsoleLauncherTest, AsksOnlyForAStoppedEngineAndReadsTheSettingsAfterTheStart) {
@@ -199,6 +263,45 @@ TEST(WebConsoleLauncherTest, AddressComesFromTheSettingsReadAtThisUse) {
     RunWebConsoleLauncher(host, "Acme");
     EXPECT_EQ(host.calls.at(3), "open https://buildhost:7443");
     EXPECT_EQ(host.calls.at(7), "open HTTPS://buildhost:6161");
+}
+
+// The console file's protocol: only http and https, in any letter case, make
+// an address that is opened. Any other value opens nothing and the user is
+// told why: one that names no protocol may make a switch of the browser's
+// own, and one that holds an address of its own a web address of another site.
+TEST(WebConsoleLauncherTest, OnlyAnHttpOrHttpsProtocolOpensTheConsole) {
+    const std::string rule = " Only http and https addresses are opened.";
+    struct Case {
+        const char *protocol;
+        std::string last;  // the launcher's last call
+    } cases[] = {
+        {"http", "open http://buildhost:6060"},
+        {"HtTpS", "open HtTpS://buildhost:6060"},
+        {"--renderer-cmd-prefix=calc",
+         "tell The address \"--renderer-cmd-prefix=calc://buildhost:6060\" was not opened: "
+         "\"--renderer-cmd-prefix=calc\" is not the name of a protocol." +
+             rule},
+        {"https://elsewhere.example/#",
+         "tell The address \"https://elsewhere.example/#://buildhost:6060\" was not opened: "
+         "\"https://elsewhere.example/#\" is not the name of a protocol." +
+             rule},
+        {"http ",
+         "tell The address \"http ://buildhost:6060\" was not opened: \"http \" is not the name of a "
+         "protocol." +
+             rule},
+        {"", "tell The address \"://buildhost:6060\" was not opened: it names no protocol." + rule},
+        {"ftp",
+         "tell The address \"ftp://buildhost:6060\" was not opened: its protocol, \"ftp\", is neither "
+         "http nor https."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.protocol);
+        FakeConsoleHost host;
+        host.running = true;
+        host.settings.protocol = c.protocol;
+        RunWebConsoleLauncher(host, "Acme");
+        EXPECT_EQ(host.calls, (std::vector<std::string>{"running?", "read settings", "host name", c.last}));
+    }
 }
 
 }  // namespace

@@ -191,6 +191,40 @@ TEST(MessageLogFileTest, RotatesAtItsSizeKeepingOneOlderLog) {
     EXPECT_EQ(scratch.ReadFile("logs\\messages.log"), line('g') + "\r\n" + line('h') + "\r\n");
 }
 
+// A reader that holds the log open without letting it be moved or deleted
+// (a viewer, a script following it) across the limit: the move aside fails
+// while it stays, and neither log loses a line; the first line after it
+// has gone moves the log aside.
+TEST(MessageLogFileTest, AReaderThatBlocksTheMoveAcrossTheLimitLosesNothing) {
+    ScratchFolder scratch;
+    MessageLogFile log(scratch.At("logs"), 64);
+    auto line = [](char c) { return std::string(18, c) + "\r\n"; };
+    for (char c : {'a', 'b', 'c', 'd'}) ASSERT_TRUE(log.Append(std::string(18, c)));
+    ASSERT_EQ(scratch.ReadFile("logs\\messages.1.log"), line('a') + line('b') + line('c'));
+    ASSERT_EQ(scratch.ReadFile("logs\\messages.log"), line('d'));
+
+    HANDLE reader = CreateFileA(log.Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    // e and f fill the log; g and h would move it aside.
+    for (char c : {'e', 'f', 'g', 'h'}) EXPECT_TRUE(log.Append(std::string(18, c))) << c;
+    EXPECT_EQ(scratch.ReadFile("logs\\messages.1.log"), line('a') + line('b') + line('c'))
+        << "the older log is kept while the move cannot be made";
+    EXPECT_EQ(scratch.ReadFile("logs\\messages.log"),
+              line('d') + line('e') + line('f') + line('g') + line('h'));
+    char seen[128] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(reader, seen, sizeof seen, &read, nullptr));
+    EXPECT_EQ(std::string(seen, read), line('d') + line('e') + line('f') + line('g') + line('h'));
+    CloseHandle(reader);
+
+    ASSERT_TRUE(log.Append(std::string(18, 'i')));
+    EXPECT_EQ(scratch.ReadFile("logs\\messages.1.log"),
+              line('d') + line('e') + line('f') + line('g') + line('h'))
+        << "tried again at the next line";
+    EXPECT_EQ(scratch.ReadFile("logs\\messages.log"), line('i'));
+}
+
 TEST(MessageRecorderTest, ListIsKeptWhenTheLogCannotBeWritten) {
     ScratchFolder scratch;
     // A file where the log's folder should be: nothing can be made there.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -228,6 +229,148 @@ TEST(PipeListenerTest, WhatAClientWritesArrivesWholeInPiecesOfAtMost511Bytes) {
         EXPECT_GE(pieces.size(), c.fewestPieces);
         EXPECT_EQ(joined, c.bytes);
     }
+}
+
+// Connects as a client, trying again until an instance waits.
+HANDLE ConnectTo(const std::string &pipe) {
+    HANDLE client = INVALID_HANDLE_VALUE;
+    harness::WaitFor(
+        [&] {
+            client = CreateFileA(pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            return client != INVALID_HANDLE_VALUE;
+        },
+        kArrivalTimeoutMs, 5);
+    return client;
+}
+
+// Writes from a thread of its own and closes: under Wine a write returns only
+// once it has been read.
+std::thread WriteAndClose(HANDLE client, const std::string &bytes) {
+    return std::thread([client, bytes] {
+        DWORD written = 0;
+        WriteFile(client, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        CloseHandle(client);
+    });
+}
+
+// A client's write longer than one read, then its next message on a
+// connection made while the later pieces still wait (Windows buffers the
+// write and lets the client go on at once; here the client connects twice
+// first). The later pieces keep the turn the first piece took, ahead of the
+// connection made meanwhile, so the client's messages keep their order.
+TEST(PipeListenerTest, TheLaterPiecesOfALongWriteComeBeforeTheClientsNextMessage) {
+    std::string long1200;
+    for (int i = 0; i < 1200; ++i) long1200 += static_cast<char>('A' + i % 26);
+    Listening l(UniquePipe("long"));
+    ASSERT_TRUE(l.started);
+    HANDLE first = ConnectTo(l.pipe);
+    ASSERT_NE(first, INVALID_HANDLE_VALUE);
+    HANDLE second = ConnectTo(l.pipe);
+    ASSERT_NE(second, INVALID_HANDLE_VALUE);
+    std::thread longWriter = WriteAndClose(first, long1200);
+    std::thread nextWriter = WriteAndClose(second, "INFO:next");
+    longWriter.join();
+    nextWriter.join();
+    ASSERT_TRUE(l.recorder.WaitForBytes(long1200.size() + 9));
+    std::string joined;
+    std::string order;  // "511 bytes, 511 bytes, 178 bytes, INFO:next"
+    for (const std::string &text : l.recorder.Texts()) {
+        if (!order.empty()) order += ", ";
+        if (text == "INFO:next") {
+            order += text;
+        } else {
+            order += std::to_string(text.size()) + " bytes";
+            joined += text;
+        }
+    }
+    const std::string last = ", INFO:next";
+    EXPECT_TRUE(order.size() > last.size() &&
+                order.compare(order.size() - last.size(), last.size(), last) == 0)
+        << "in this order: " << order;
+    EXPECT_EQ(joined, long1200);
+}
+
+// A listener on a system that can make only so many threads: a successor
+// starts only while fewer connections than the limit have a thread, so one
+// can start only once another has ended.
+class ThreadLimitedListener : public CPipeEventSink {
+public:
+    ThreadLimitedListener(const std::string &pipe, int limit) : chain_(Settings(pipe)), limit_(limit) {}
+
+    bool StartConnection() override {
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            if (running_ >= limit_) {
+                ++refused_;
+                return false;
+            }
+            ++running_;
+        }
+        auto *connection = new CPipeConnection(this, &chain_);
+        if (connection->StartThread()) return true;
+        delete connection;
+        std::lock_guard<std::mutex> hold(mutex_);
+        --running_;
+        return false;
+    }
+    void ConnectionEnded(CPipeConnection *connection) override {
+        delete connection;
+        std::lock_guard<std::mutex> hold(mutex_);
+        --running_;
+    }
+    void DataReceived(char *data, std::uint32_t length) override { recorder.Add(data, length); }
+
+    int Refused() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return refused_;
+    }
+
+    Recorder recorder;
+
+private:
+    static PipeListenerSettings Settings(const std::string &pipe) {
+        PipeListenerSettings settings;
+        settings.pipeName = pipe;
+        settings.stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        return settings;
+    }
+
+    PipeChain chain_;
+    std::mutex mutex_;
+    int limit_;
+    int running_ = 0;
+    int refused_ = 0;
+};
+
+// Threads run out: the connection of the next client cannot start its
+// successor while a client that connected before it, silent past the hold,
+// writes late. The late writer's alert must not wait for that successor:
+// its thread's end is what lets the successor start. Then the next client's
+// alert follows, and the chain serves the one after.
+TEST(PipeListenerTest, ASuccessorThatCannotStartHoldsNoLateWriterBack) {
+    const std::string pipe = UniquePipe("threads");
+    // Never destroyed: its threads keep pointers to it.
+    auto *listener = new ThreadLimitedListener(pipe, 2);
+    ASSERT_TRUE(listener->StartConnection());
+    HANDLE late = ConnectTo(pipe);
+    ASSERT_NE(late, INVALID_HANDLE_VALUE);
+    HANDLE next = ConnectTo(pipe);
+    ASSERT_NE(next, INVALID_HANDLE_VALUE);
+    std::thread nextWriter = WriteAndClose(next, "INFO:next");
+    EXPECT_TRUE(harness::WaitFor([&] { return listener->Refused() >= 2; }, kArrivalTimeoutMs))
+        << "the successor was never refused";
+    Sleep(kFirstWriteHoldMs + 500);  // the late writer's place is given up
+    std::thread lateWriter = WriteAndClose(late, "INFO:late");
+
+    const bool delivered = listener->recorder.WaitForDeliveries(2);
+    // Left to end with the process when the listener has gone deaf.
+    nextWriter.detach();
+    lateWriter.detach();
+    ASSERT_TRUE(delivered) << "the late writer waits for ever";
+    EXPECT_EQ(listener->recorder.Texts(), (std::vector<std::string>{"INFO:late", "INFO:next"}));
+    ASSERT_TRUE(pipeclient::SendMessageTo(pipe, "INFO:after", kArrivalTimeoutMs));
+    ASSERT_TRUE(listener->recorder.WaitForDeliveries(3));
+    EXPECT_EQ(listener->recorder.Texts().back(), "INFO:after");
 }
 
 TEST(PipeListenerTest, ClientsAtOnceNeverOverlapInTheCallback) {
