@@ -42,7 +42,7 @@ void CAlertChannel::StartListening() {
 std::string CAlertChannel::PopAlert() { return TakeAlert().text; }
 
 QueuedAlert CAlertChannel::TakeAlert() {
-    ScopedLock hold(&alertQueueLock);
+    win::ScopedLock hold(&alertQueueLock);
     QueuedAlert alert;
     if (!alertQueue.empty()) {
         alert = std::move(alertQueue.front());
@@ -53,7 +53,7 @@ QueuedAlert CAlertChannel::TakeAlert() {
 }
 
 std::string CAlertChannel::GetLastAlert() {
-    ScopedLock hold(&alertQueueLock);
+    win::ScopedLock hold(&alertQueueLock);
     return lastReceivedAlert;
 }
 
@@ -66,14 +66,14 @@ void CAlertChannel::Append(const std::string &text) {
 
 void CAlertChannel::QueueNotice(const std::string &text) {
     if (text.empty()) return;
-    ScopedLock hold(&alertQueueLock);
+    win::ScopedLock hold(&alertQueueLock);
     alertQueue.push_back({text, 0});
     SetEvent(alertQueued_.Get());
 }
 
 int CAlertChannel::Dispatch(char *data, std::uint32_t length) {
     if (length == 0) return 1;
-    ScopedLock hold(&alertQueueLock);
+    win::ScopedLock hold(&alertQueueLock);
     const PipeMessage message = ReadPipeMessage(data, length);
     switch (message.kind) {
         case PipeMessageKind::Empty:
@@ -122,7 +122,7 @@ DWORD WINAPI OutlookWarningThread(LPVOID text) {
     CAlertChannel *channel = productState.alertChannel;
     const std::string caption = OutlookBackupCaption(productState.productName);
     const std::unique_ptr<std::string> warning(static_cast<std::string *>(text));
-    OwnerlessMessageBox(*warning, caption, MB_OK | MB_ICONWARNING);
+    win::OwnerlessMessageBox(*warning, caption, MB_OK | MB_ICONWARNING);
     if (channel != nullptr) channel->WarningClosed();
     return 0;
 }

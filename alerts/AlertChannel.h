@@ -88,7 +88,7 @@ private:
     void Append(const std::string &text);  // alertQueueLock held
 
     AlertDispatchHost &host_;
-    CriticalSectionLock alertQueueLock{lockrank::kAlertQueue, "alertQueueLock"};
+    win::CriticalSectionLock alertQueueLock{lockrank::kAlertQueue, "alertQueueLock"};
     std::deque<QueuedAlert> alertQueue;
     std::string lastReceivedAlert;
     // False while a "446" warning is open or about to open.

@@ -20,7 +20,7 @@ MessageTime LocalTimeNow() {
 }  // namespace
 
 void MessageRecorder::SetLog(std::unique_ptr<MessageLogFile> log) {
-    ScopedLock hold(&logLock_);
+    win::ScopedLock hold(&logLock_);
     log_ = std::move(log);
 }
 
@@ -28,11 +28,11 @@ std::uint64_t MessageRecorder::Record(const std::string &alert) {
     if (alert.empty()) return 0;
     // The log lock is taken first and held across both steps, so lines reach
     // the log in the order of their ids even with several recording threads.
-    ScopedLock logHold(&logLock_);
+    win::ScopedLock logHold(&logLock_);
     std::uint64_t id = 0;
     std::string line;
     {
-        ScopedLock hold(&historyLock_);
+        win::ScopedLock hold(&historyLock_);
         const MessageRecord &record = history_.Add(LocalTimeNow(), alert);
         id = record.id;
         line = MessageLine(record);
@@ -44,17 +44,17 @@ std::uint64_t MessageRecorder::Record(const std::string &alert) {
 }
 
 void MessageRecorder::MarkSeen(std::uint64_t id) {
-    ScopedLock hold(&historyLock_);
+    win::ScopedLock hold(&historyLock_);
     if (history_.MarkSeen(id)) TellUnseenWatcher();
 }
 
 std::size_t MessageRecorder::UnseenCount() const {
-    ScopedLock hold(&historyLock_);
+    win::ScopedLock hold(&historyLock_);
     return history_.UnseenCount();
 }
 
 std::vector<MessageRecord> MessageRecorder::Take(std::uint64_t after, bool markSeen) {
-    ScopedLock hold(&historyLock_);
+    win::ScopedLock hold(&historyLock_);
     if (markSeen && history_.UnseenCount() > 0) {
         history_.MarkAllSeen();
         TellUnseenWatcher();
@@ -63,19 +63,19 @@ std::vector<MessageRecord> MessageRecorder::Take(std::uint64_t after, bool markS
 }
 
 void MessageRecorder::Clear() {
-    ScopedLock hold(&historyLock_);
+    win::ScopedLock hold(&historyLock_);
     history_.Clear();
     TellUnseenWatcher();
 }
 
 UnseenSummary MessageRecorder::Unseen() {
-    ScopedLock hold(&historyLock_);
+    win::ScopedLock hold(&historyLock_);
     unseenPosted_ = false;
     return history_.Unseen();
 }
 
 void MessageRecorder::SetUnseenWatcher(HWND window, UINT message) {
-    ScopedLock hold(&historyLock_);
+    win::ScopedLock hold(&historyLock_);
     unseenWatcher_ = window;
     unseenMessage_ = message;
     unseenPosted_ = false;
@@ -88,12 +88,12 @@ void MessageRecorder::TellUnseenWatcher() {
 }
 
 void MessageRecorder::ClearUpTo(std::uint64_t id) {
-    ScopedLock hold(&historyLock_);
+    win::ScopedLock hold(&historyLock_);
     history_.ClearUpTo(id);
 }
 
 void MessageRecorder::SetWatcher(HWND window, UINT message) {
-    ScopedLock hold(&historyLock_);
+    win::ScopedLock hold(&historyLock_);
     watcher_ = window;
     watcherMessage_ = message;
 }

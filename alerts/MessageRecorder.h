@@ -60,7 +60,7 @@ private:
     void TellUnseenWatcher();
 
     // guards history_ and the watchers
-    mutable CriticalSectionLock historyLock_{lockrank::kMessageHistory, "historyLock"};
+    mutable win::CriticalSectionLock historyLock_{lockrank::kMessageHistory, "historyLock"};
     MessageHistory history_;
     HWND watcher_ = nullptr;
     UINT watcherMessage_ = 0;
@@ -68,8 +68,8 @@ private:
     UINT unseenMessage_ = 0;
     bool unseenPosted_ = false;  // a message is on its way and Unseen not yet read
 
-    CriticalSectionLock logLock_{lockrank::kMessageLog,
-                                 "logLock"};  // guards log_ and keeps the lines in order
+    win::CriticalSectionLock logLock_{lockrank::kMessageLog,
+                                      "logLock"};  // guards log_ and keeps the lines in order
     std::unique_ptr<MessageLogFile> log_;
 };
 

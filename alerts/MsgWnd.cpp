@@ -77,7 +77,7 @@ void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
     const win::Wnd window(Handle());
     if (window.Handle() == nullptr || !window.Exists()) {
         // Its creation failed, or the program is ending.
-        ScopedLock hold(&handOverLock_);
+        win::ScopedLock hold(&handOverLock_);
         textsInFlight_ = 0;
         SetDone(true);
         return;
@@ -87,7 +87,7 @@ void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
         return;
     }
     {
-        ScopedLock hold(&handOverLock_);
+        win::ScopedLock hold(&handOverLock_);
         ++textsInFlight_;
         SetDone(false);
     }
@@ -99,14 +99,14 @@ void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
     }
     // The window cannot take it: drop the text rather than leave the caller
     // waiting for a cycle that never comes.
-    ScopedLock hold(&handOverLock_);
+    win::ScopedLock hold(&handOverLock_);
     if (--textsInFlight_ == 0) SetDone(true);
 }
 
 LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
     std::unique_ptr<std::string> received(reinterpret_cast<std::string *>(text));
     {
-        ScopedLock hold(&handOverLock_);
+        win::ScopedLock hold(&handOverLock_);
         // A later text is already on its way and would cut this cycle off:
         // its first step, taken at once, would only flash on the screen and
         // announce a text that nobody can read.
@@ -118,7 +118,7 @@ LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
 
 void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs) {
     {
-        ScopedLock hold(&handOverLock_);
+        win::ScopedLock hold(&handOverLock_);
         SetDone(false);
     }
     // The text first: the first slide step may be taken at once.
@@ -127,7 +127,7 @@ void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs) {
 }
 
 void CMsgWnd::FinishCycle() {
-    ScopedLock hold(&handOverLock_);
+    win::ScopedLock hold(&handOverLock_);
     if (textsInFlight_ == 0) SetDone(true);
 }
 

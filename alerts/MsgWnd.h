@@ -86,7 +86,7 @@ private:
     // Texts handed over but not yet received. Kept with done under one lock,
     // so a cycle that ends while a handed-over text is in the queue cannot
     // report done to the caller who is waiting for that text's cycle.
-    CriticalSectionLock handOverLock_{lockrank::kPopupHandOver, "handOverLock"};
+    win::CriticalSectionLock handOverLock_{lockrank::kPopupHandOver, "handOverLock"};
     int textsInFlight_ = 0;
 };
 

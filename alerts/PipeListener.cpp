@@ -167,7 +167,7 @@ CPipeListener::CPipeListener(PipeDataCallback callback, const PipeListenerSettin
     : callback(callback), chain_(settings) {}
 
 CPipeListener::~CPipeListener() {
-    ScopedLock hold(&listLock);
+    win::ScopedLock hold(&listLock);
     for (CPipeConnection *connection : connections) delete connection;
     connections.clear();
 }
@@ -183,7 +183,7 @@ bool CPipeListener::KeepStarting() {
 
 bool CPipeListener::StartConnection() {
     auto *connection = new CPipeConnection(this, &chain_);
-    ScopedLock hold(&listLock);
+    win::ScopedLock hold(&listLock);
     connections.push_back(connection);
     if (connection->StartThread()) return true;
     // No thread will ever end it: take it back out at once.
@@ -194,13 +194,13 @@ bool CPipeListener::StartConnection() {
 
 void CPipeListener::ConnectionEnded(CPipeConnection *connection) {
     {
-        ScopedLock hold(&listLock);
+        win::ScopedLock hold(&listLock);
         connections.remove(connection);
     }
     delete connection;
 }
 
 void CPipeListener::DataReceived(char *data, std::uint32_t length) {
-    ScopedLock hold(&dispatchLock);
+    win::ScopedLock hold(&dispatchLock);
     if (callback != nullptr) callback(data, length);
 }

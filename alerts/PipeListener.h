@@ -167,8 +167,8 @@ private:
     std::list<CPipeConnection *> connections;  // guarded by listLock
     // Held around every call of the callback; taken before any lock the
     // callback takes.
-    CriticalSectionLock dispatchLock{lockrank::kDispatch, "dispatchLock"};
-    CriticalSectionLock listLock{lockrank::kConnectionList, "listLock"};
+    win::CriticalSectionLock dispatchLock{lockrank::kDispatch, "dispatchLock"};
+    win::CriticalSectionLock listLock{lockrank::kConnectionList, "listLock"};
     PipeDataCallback callback;
     PipeChain chain_;
 };

@@ -25,7 +25,7 @@ public:
     std::string ProductName() override { return productName_; }
     int AskTimed(const std::string &text, const std::string &caption, UINT style, DWORD timeoutMs,
                  int timeoutResult) override {
-        return TimedMessageBox(nullptr, text, caption, style, timeoutMs, timeoutResult);
+        return win::TimedMessageBox(nullptr, text, caption, style, timeoutMs, timeoutResult);
     }
     void CloseOutlook() override { ::CloseOutlook(); }
     void StartOutlook() override { ::StartOutlook(); }

@@ -20,7 +20,7 @@ public:
     void StartEngine() override { ::StartEngine(); }
     void StopEngine() override { ::StopEngine(); }
     bool ConfirmStop(const std::string &question) override {
-        return OwnerlessMessageBox(question, productState.appTitle, MB_YESNO) != IDNO;
+        return win::OwnerlessMessageBox(question, productState.appTitle, MB_YESNO) != IDNO;
     }
 };
 
@@ -36,8 +36,8 @@ public:
     void SetTip(const std::string &text) override { trayIcon.ChangeTip(text); }
     void SetIcon(unsigned iconResource) override { trayIcon.ChangeIcon(iconResource); }
     WatchdogAnswer Ask(const std::string &question) override {
-        int answer = TimedMessageBox(nullptr, question, productState.appTitle, MB_YESNO | MB_ICONQUESTION,
-                                     kWatchdogPromptTimeoutMs, 0);
+        int answer = win::TimedMessageBox(nullptr, question, productState.appTitle,
+                                          MB_YESNO | MB_ICONQUESTION, kWatchdogPromptTimeoutMs, 0);
         if (answer == IDYES) return WatchdogAnswer::Yes;
         if (answer == IDNO) return WatchdogAnswer::No;
         return WatchdogAnswer::TimedOut;

@@ -17,8 +17,8 @@ namespace {
 // watchdog both start it, and the is-running test and the launch must be one
 // step, or overlapping starts launch two engines. Never destroyed: the
 // watchdog may still use it while the program ends.
-CriticalSectionLock &EngineLock() {
-    static CriticalSectionLock *lock = new CriticalSectionLock(lockrank::kEngine, "EngineLock");
+win::CriticalSectionLock &EngineLock() {
+    static win::CriticalSectionLock *lock = new win::CriticalSectionLock(lockrank::kEngine, "EngineLock");
     return *lock;
 }
 
@@ -32,7 +32,7 @@ LaunchVerdict LaunchEngineProgram(const EngineSite &site) {
 
 // The start itself; the caller shows a failure.
 void StartEngineLocked(const EngineSite &site, bool &failed, std::string &errorText) {
-    ScopedLock hold(&EngineLock());
+    win::ScopedLock hold(&EngineLock());
     if (UsesProgramRoute(site)) {
         if (!IsProcessRunning(kEngineProgramName, 1, site.win9xFamily)) {
             LaunchVerdict verdict = LaunchEngineProgram(site);
@@ -70,12 +70,12 @@ bool StartEngineAt(const EngineSite &site) {
     // The box is shown outside the lock: a start or stop elsewhere must not
     // wait for the user.
     if (failed)
-        OwnerlessMessageBox(EngineStartFailureText(site.productName, errorText), site.appTitle, MB_OK);
+        win::OwnerlessMessageBox(EngineStartFailureText(site.productName, errorText), site.appTitle, MB_OK);
     return !failed;
 }
 
 void StopEngineAt(const EngineSite &site) {
-    ScopedLock hold(&EngineLock());
+    win::ScopedLock hold(&EngineLock());
     if (UsesProgramRoute(site)) {
         KillProcessByName(kEngineProgramName, site.win9xFamily);
         RunWebServerCommandAt(site.home, site.webServerName, "stop");

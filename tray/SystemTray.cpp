@@ -56,7 +56,7 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
     version.dwOSVersionInfoSize = sizeof version;
     // The notification area came with Windows 4.0.
     if (!GetVersionExA(&version) || LOBYTE(LOWORD(version.dwMajorVersion)) < 4) {
-        ScopedLock lock(&trayLock_);
+        win::ScopedLock lock(&trayLock_);
         iconAdded = FALSE;
         return FALSE;
     }
@@ -65,7 +65,7 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
     // Sent to every top-level window when the shell's taskbar is made again.
     taskbarCreatedMessage_ = RegisterWindowMessageA("TaskbarCreated");
 
-    ScopedLock lock(&trayLock_);
+    win::ScopedLock lock(&trayLock_);
     trayData.cbSize = NOTIFYICONDATAA_V2_SIZE;
     trayData.hWnd = Handle();
     trayData.uID = id;
@@ -89,14 +89,14 @@ void CSystemTray::AskForKeyboardVersion() {
 }
 
 BOOL CSystemTray::ChangeTip(const std::string &text) {
-    ScopedLock lock(&trayLock_);
+    win::ScopedLock lock(&trayLock_);
     if (!iconAdded) return FALSE;
     stateTip_ = text;
     return SendTip();
 }
 
 BOOL CSystemTray::ChangeIcon(UINT resource) {
-    ScopedLock lock(&trayLock_);
+    win::ScopedLock lock(&trayLock_);
     if (!iconAdded) return FALSE;
     stateIcon_ = resource;
     return SendIcon();
@@ -125,7 +125,7 @@ BOOL CSystemTray::SendIcon() {
 }
 
 void CSystemTray::ShowUnseen(const TrayUnseen &unseen) {
-    ScopedLock lock(&trayLock_);
+    win::ScopedLock lock(&trayLock_);
     if (unseen == unseen_) return;
     unseen_ = unseen;
     if (!iconAdded) return;
@@ -151,17 +151,17 @@ BOOL CSystemTray::ChooseDefaultMenuItem(UINT item, BOOL byPosition) {
 }
 
 void CSystemTray::RememberAlert(const std::string &text) {
-    ScopedLock lock(&alertLock_);
+    win::ScopedLock lock(&alertLock_);
     lastAlert = text;
 }
 
 std::string CSystemTray::LastAlert() const {
-    ScopedLock lock(&alertLock_);
+    win::ScopedLock lock(&alertLock_);
     return lastAlert;
 }
 
 void CSystemTray::RemoveFromTray() {
-    ScopedLock lock(&trayLock_);
+    win::ScopedLock lock(&trayLock_);
     if (!iconAdded) return;
     trayData.uFlags = 0;
     Shell_NotifyIconA(NIM_DELETE, &trayData);
@@ -169,12 +169,12 @@ void CSystemTray::RemoveFromTray() {
 }
 
 NOTIFYICONDATAA CSystemTray::TrayData() const {
-    ScopedLock lock(&trayLock_);
+    win::ScopedLock lock(&trayLock_);
     return trayData;
 }
 
 bool CSystemTray::IconAdded() const {
-    ScopedLock lock(&trayLock_);
+    win::ScopedLock lock(&trayLock_);
     return iconAdded != FALSE;
 }
 
@@ -200,7 +200,7 @@ LRESULT CSystemTray::OnUnseenChanged(WPARAM, LPARAM) {
 LRESULT CSystemTray::OnTaskbarCreated(WPARAM, LPARAM) {
     // A new shell knows nothing of our icon: without it the user would lose
     // the product's only handle.
-    ScopedLock lock(&trayLock_);
+    win::ScopedLock lock(&trayLock_);
     if (iconAdded) {
         trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         shellHasTip_ = shellHasIcon_ = Shell_NotifyIconA(NIM_ADD, &trayData) != FALSE;
@@ -274,7 +274,7 @@ LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
 
     bool alarmUnseen = false;
     {
-        ScopedLock lock(&trayLock_);
+        win::ScopedLock lock(&trayLock_);
         alarmUnseen = unseen_.mark != TrayMark::None;
     }
     // Judged by when the shell sent it: a default entry that blocked the

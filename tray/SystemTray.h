@@ -108,8 +108,8 @@ private:
     IconRectQuery iconRectQuery_ = nullptr;
     int focusReturns_ = 0;  // user-interface thread
     // guards trayData, iconAdded, shellHas*, state* and unseen_
-    mutable CriticalSectionLock trayLock_{lockrank::kTrayIcon, "trayLock"};
-    mutable CriticalSectionLock alertLock_{lockrank::kLastAlert, "alertLock"};  // guards lastAlert
+    mutable win::CriticalSectionLock trayLock_{lockrank::kTrayIcon, "trayLock"};
+    mutable win::CriticalSectionLock alertLock_{lockrank::kLastAlert, "alertLock"};  // guards lastAlert
 };
 
 // The one tray icon of the process; made before the application object.

@@ -5,11 +5,13 @@
 
 #include "win/LockOrder.h"
 
+namespace win {
+
 class CriticalSectionLock {
 public:
     CriticalSectionLock() { InitializeCriticalSection(&section_); }
     // A ranked lock: see win/LockOrder.h. The name is a literal.
-    CriticalSectionLock(win::LockRank rank, const char *name) : rank_(rank), name_(name) {
+    CriticalSectionLock(LockRank rank, const char *name) : rank_(rank), name_(name) {
         InitializeCriticalSection(&section_);
     }
     virtual ~CriticalSectionLock() { DeleteCriticalSection(&section_); }
@@ -19,17 +21,17 @@ public:
     void Enter() {
         // Before the wait: an order that can deadlock is reported even when
         // this time it did not.
-        if (rank_ != win::kUnranked) win::NoteLockEntered(rank_, name_);
+        if (rank_ != kUnranked) NoteLockEntered(rank_, name_);
         EnterCriticalSection(&section_);
     }
     void Leave() {
         LeaveCriticalSection(&section_);
-        if (rank_ != win::kUnranked) win::NoteLockLeft(rank_, name_);
+        if (rank_ != kUnranked) NoteLockLeft(rank_, name_);
     }
 
 private:
     CRITICAL_SECTION section_;
-    win::LockRank rank_ = win::kUnranked;
+    LockRank rank_ = kUnranked;
     const char *name_ = nullptr;
 };
 
@@ -44,3 +46,5 @@ public:
 private:
     CriticalSectionLock *lock_;
 };
+
+}  // namespace win

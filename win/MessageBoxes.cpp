@@ -8,6 +8,8 @@ void CALLBACK QuitOnTimeout(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
 
 }  // namespace
 
+namespace win {
+
 int TimedMessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style,
                     DWORD timeoutMs, int timeoutResult) {
     UINT_PTR timer = SetTimer(nullptr, 0, timeoutMs, QuitOnTimeout);
@@ -21,3 +23,5 @@ int TimedMessageBox(HWND owner, const std::string &text, const std::string &capt
 int OwnerlessMessageBox(const std::string &text, const std::string &caption, UINT style) {
     return MessageBoxA(nullptr, text.c_str(), caption.c_str(), style);
 }
+
+}  // namespace win

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace win {
+
 // A standard message box that closes itself after timeoutMs and then returns
 // timeoutResult; otherwise the button the user chose. Call it on a thread
 // that runs no message loop of its own: any quit message that reaches the
@@ -14,3 +16,5 @@ int TimedMessageBox(HWND owner, const std::string &text, const std::string &capt
 
 // A standard message box with no owner window.
 int OwnerlessMessageBox(const std::string &text, const std::string &caption, UINT style);
+
+}  // namespace win

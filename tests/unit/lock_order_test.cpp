@@ -37,11 +37,11 @@ private:
 
 struct Locks {
     win::FifoLock turn{lockrank::kDeliveryTurn, "turn"};
-    CriticalSectionLock dispatch{lockrank::kDispatch, "dispatch"};
-    CriticalSectionLock queue{lockrank::kAlertQueue, "queue"};
-    CriticalSectionLock log{lockrank::kMessageLog, "log"};
-    CriticalSectionLock otherLog{lockrank::kMessageLog, "otherLog"};
-    CriticalSectionLock unranked;
+    win::CriticalSectionLock dispatch{lockrank::kDispatch, "dispatch"};
+    win::CriticalSectionLock queue{lockrank::kAlertQueue, "queue"};
+    win::CriticalSectionLock log{lockrank::kMessageLog, "log"};
+    win::CriticalSectionLock otherLog{lockrank::kMessageLog, "otherLog"};
+    win::CriticalSectionLock unranked;
 };
 
 TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
@@ -58,9 +58,7 @@ TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
          {'q', 'u', 'd'},
          "took \"dispatch\" (rank 2) while holding \"queue\" (rank 3)"},
         {"unranked alone inside", {'l', 'u'}, ""},
-        {"queue before dispatch",
-         {'q', 'd'},
-         "took \"dispatch\" (rank 2) while holding \"queue\" (rank 3)"},
+        {"queue before dispatch", {'q', 'd'}, "took \"dispatch\" (rank 2) while holding \"queue\" (rank 3)"},
         {"the turn inside the dispatch",
          {'d', 't'},
          "took \"turn\" (rank 1) while holding \"dispatch\" (rank 2)"},
@@ -127,15 +125,15 @@ TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
 
 TEST_F(LockOrderTest, ALockLeftAllowsALowerOneAgain) {
     Locks locks;
-    { ScopedLock queue(&locks.queue); }
-    ScopedLock dispatch(&locks.dispatch);
-    ScopedLock queue(&locks.queue);
+    { win::ScopedLock queue(&locks.queue); }
+    win::ScopedLock dispatch(&locks.dispatch);
+    win::ScopedLock queue(&locks.queue);
     EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(LockOrderTest, EachThreadIsJudgedOnItsOwn) {
     Locks locks;
-    ScopedLock queue(&locks.queue);
+    win::ScopedLock queue(&locks.queue);
     // Another thread holds nothing: the dispatch is its first lock.
     std::thread other([&] {
         locks.dispatch.Enter();

@@ -25,8 +25,8 @@ int ShowAndMaybeAnswer(DWORD timeoutMs, int timeoutResult, int answer, std::stri
     int result = -1;
     std::thread worker([&] {
         threadId = GetCurrentThreadId();
-        result = TimedMessageBox(nullptr, "Question?", "Caption", MB_YESNO | MB_ICONQUESTION, timeoutMs,
-                                 timeoutResult);
+        result = win::TimedMessageBox(nullptr, "Question?", "Caption", MB_YESNO | MB_ICONQUESTION, timeoutMs,
+                                      timeoutResult);
         finished = true;
     });
     HWND box = nullptr;
@@ -63,7 +63,7 @@ TEST(TimedMessageBoxTest, UnansweredBoxReturnsTheTimeoutResult) {
 TEST(TimedMessageBoxTest, LeavesNoQuitMessageBehind) {
     bool quitLeft = true;
     std::thread worker([&] {
-        TimedMessageBox(nullptr, "t", "c", MB_OK, 200, IDOK);
+        win::TimedMessageBox(nullptr, "t", "c", MB_OK, 200, IDOK);
         MSG msg;
         quitLeft = PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
     });
