@@ -52,17 +52,14 @@ bool PipeChain::PauseAfter(unsigned failures) const {
 
 CPipeConnection::CPipeConnection(CPipeEventSink *owner, PipeChain *chain) : owner(owner), chain_(chain) {}
 
-CPipeConnection::~CPipeConnection() {
-    if (thread != nullptr) CloseHandle(thread);
-    if (ioEvent_ != nullptr) CloseHandle(ioEvent_);
-}
+CPipeConnection::~CPipeConnection() = default;
 
 bool CPipeConnection::StartThread() {
-    ioEvent_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (ioEvent_ == nullptr) return false;
-    io_.hEvent = ioEvent_;
-    thread = CreateThread(nullptr, 0, ThreadBody, this, 0, &threadId);
-    return thread != nullptr;
+    ioEvent_.Attach(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    if (!ioEvent_) return false;
+    io_.hEvent = ioEvent_.Get();
+    thread_.Attach(CreateThread(nullptr, 0, ThreadBody, this, 0, &threadId));
+    return thread_.IsValid();
 }
 
 DWORD WINAPI CPipeConnection::ThreadBody(LPVOID self) {
@@ -150,7 +147,7 @@ CPipeConnection::ReadResult CPipeConnection::BeginRead(HANDLE instance, char *bu
 }
 
 CPipeConnection::ReadResult CPipeConnection::FinishRead(HANDLE instance, DWORD waitMs, DWORD *read) {
-    if (waitMs != INFINITE && WaitForSingleObject(ioEvent_, waitMs) == WAIT_TIMEOUT)
+    if (waitMs != INFINITE && WaitForSingleObject(ioEvent_.Get(), waitMs) == WAIT_TIMEOUT)
         return ReadResult::StillWaiting;
     // Waits on for the result, so the buffer is never left to a read that
     // goes on.

@@ -32,6 +32,7 @@
 
 #include "core/LockRanks.h"
 #include "win/FifoLock.h"
+#include "win/Handles.h"
 #include "win/Locks.h"
 
 // The engine writes here; branding never changes the name.
@@ -138,10 +139,10 @@ private:
     static bool BytesWaiting(HANDLE instance);
 
     DWORD threadId = 0;
-    HANDLE thread = nullptr;
+    win::ScopedHandle thread_;
     // The instance's one operation at a time: its connection, then each read.
     OVERLAPPED io_ = {};
-    HANDLE ioEvent_ = nullptr;
+    win::ScopedHandle ioEvent_;
     CPipeEventSink *owner;
     PipeChain *chain_;
 };
