@@ -10,8 +10,9 @@
 # test runs the 64-bit build.
 #
 # Most of the tests' time is spent waiting on the program under test, so the
-# rest (the other build and its unit tests, the fuzzing) runs beside them at
-# the lowest priority; the command fails when any of it fails.
+# rest runs beside them: the other build and the fuzzing at the lowest
+# priority, the other build's unit tests at the usual one. The command fails
+# when any of it fails.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 fuzz_seconds=${BV_FUZZ_SECONDS:-3}
@@ -35,6 +36,9 @@ if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
       # register meets the 32-bit tests.
       bv_use_arch x86_64
       trap bv_cleanup EXIT
+      # The tests at the usual priority: at the lowest, the 32-bit tests
+      # would starve their Wine processes into time-outs.
+      renice -n 0 "$BASHPID" >/dev/null
       BV_FORCE_XVFB=1 bv_display
       bv_prefix
       echo "the 64-bit build's unit tests, for the route of kernels without 32-bit code:"

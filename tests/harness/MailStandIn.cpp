@@ -63,7 +63,9 @@ MailStandIn::~MailStandIn() {
 bool MailStandIn::RunSwitch(const char *name) const {
     Process process = Process::Start("\"" + Exe() + "\" /" + name, folder_);
     DWORD code = 1;
-    return process.WaitForExit(30000, &code) && code == 0;
+    // On a loaded machine a program's start in a young prefix can take more
+    // than half a minute; the registration itself is a few registry writes.
+    return process.WaitForExit(90000, &code) && code == 0;
 }
 
 bool MailStandIn::Register() {
