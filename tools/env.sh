@@ -127,6 +127,22 @@ bv_demo_layout() {
   printf '<html><body><h1>Brimvault Help</h1></body></html>\n' >"$home/htmlgui/help/index.html"
 }
 
+# Fails when a process runs the 32-bit loader in $1 without qemu, or when no
+# process runs it under qemu. On a kernel that runs 32-bit code a process the
+# kernel ran itself would still pass its tests and hide a route that skips
+# qemu (Wine renames its processes, so the kernel's view of what runs tells).
+bv_check_under_qemu() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    if [ "$(readlink "$exe" 2>/dev/null)" = "$1/lib/wine/wine" ]; then
+      echo "process ${exe//[^0-9]/} runs the 32-bit loader without qemu" >&2
+      return 1
+    fi
+  done
+  pgrep -f "^qemu-i386 $1/lib/wine/wine " >/dev/null ||
+    { echo "no process runs the 32-bit loader under qemu" >&2; return 1; }
+}
+
 # A virtual display unless the caller gave one.
 BV_XVFB_PID=
 bv_display() {

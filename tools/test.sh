@@ -32,6 +32,7 @@ unit_tests_beside() {
   trap bv_cleanup EXIT
   BV_FORCE_XVFB=1 bv_display
   bv_prefix
+  if [ "${2:-}" = qemu ]; then bv_check_under_qemu "$BV_BUILD/qemu-i386"; fi
   cd "$BV_BUILD/$BV_ARCH" && ctest --output-on-failure -R '^unit$'
 }
 
@@ -84,5 +85,5 @@ cat "$fuzz_log"
 if [ "$fuzz_status" != 0 ]; then
   echo "the fuzzing beside the tests failed (log: $fuzz_log)" >&2
 fi
-echo "ran: every test on the $main_arch build ($BV_ARCH_WHY); beside them, $beside"
+echo "ran: the tests on the $main_arch build ($BV_ARCH_WHY); beside them, $beside"
 [ "$tests_status" = 0 ] && [ "$other_status" = 0 ] && [ "$fuzz_status" = 0 ]
