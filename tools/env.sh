@@ -27,27 +27,41 @@ bv_build() {
 # The program is 32-bit, and where the kernel runs 32-bit code it is the
 # program that runs, in a 32-bit prefix. Some kernels run no 32-bit code at
 # all (their IA-32 emulation is switched off); there the tests run the 64-bit
-# build of the same sources under the 64-bit Wine loader.
-# BV_ARCH_WHY says why, for whoever reports figures of the run.
+# build of the same sources under the 64-bit Wine loader, and the 32-bit
+# program's unit tests under qemu (bv_use_arch i686 qemu).
+# BV_FORCE_QEMU=1 takes that route on a kernel that runs 32-bit code too, to
+# work on it there. BV_ARCH_WHY says why, for whoever reports figures of the
+# run.
+bv_runs_32bit_code() {
+  [ "${BV_FORCE_QEMU:-0}" != 1 ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+}
 bv_choose_arch() {
-  if /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  if bv_runs_32bit_code; then
     bv_use_arch i686
     BV_ARCH_WHY="this kernel runs 32-bit code"
     echo "running the 32-bit program: $BV_ARCH_WHY" >&2
   else
     bv_use_arch x86_64
     BV_ARCH_WHY="this kernel runs no 32-bit code"
+    [ "${BV_FORCE_QEMU:-0}" = 1 ] && BV_ARCH_WHY="BV_FORCE_QEMU=1 acts as if $BV_ARCH_WHY"
     echo "running the 64-bit build: $BV_ARCH_WHY" >&2
   fi
   export BV_ARCH_WHY
 }
 
-# Sets the loader, the server and a prefix of the kind that $1 needs. With
-# wine64 installed even the 32-bit loader makes a 64-bit prefix unless
-# WINEARCH says otherwise, and the 32-bit server refuses such a prefix.
+# Sets the loader, the server and a prefix of the kind that $1 needs; "qemu"
+# as $2 runs the 32-bit loader under qemu. With wine64 installed even the
+# 32-bit loader makes a 64-bit prefix unless WINEARCH says otherwise, and the
+# 32-bit server refuses such a prefix.
 bv_use_arch() {
   BV_ARCH=$1
-  if [ "$BV_ARCH" = i686 ]; then
+  if [ "$BV_ARCH" = i686 ] && [ "${2:-}" = qemu ]; then
+    # The 64-bit server runs natively and serves a 32-bit prefix too.
+    BV_WINESERVER=/usr/lib/wine/wineserver64
+    bv_qemu_loader "$BV_BUILD/qemu-i386"
+    BV_WINE_LOADER=$BV_BUILD/qemu-i386/bin/wine
+    export WINEARCH=win32
+  elif [ "$BV_ARCH" = i686 ]; then
     BV_WINE_LOADER=/usr/lib/wine/wine
     BV_WINESERVER=/usr/lib/wine/wineserver32
     export WINEARCH=win32
@@ -60,6 +74,27 @@ bv_use_arch() {
   export BV_ARCH BV_WINE_LOADER BV_WINESERVER
   export WINEPREFIX="$BV_BUILD/$BV_ARCH/wineprefix"
   export WINELOADER=$BV_WINE_LOADER WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Wine's 32-bit loader under qemu's i386 user emulation, in the folder $1.
+# The loader finds its libraries and data relative to its own path, and
+# starts every relaunch and child process through the "wine-preloader"
+# beside it: a copy of it with qemu as its preloader keeps every 32-bit
+# process of the run under qemu. The rest of the folder points back at the
+# installed Wine as Debian lays it out (lib/wine, lib/i386-linux-gnu/wine,
+# share/wine). Made again each time, so that it follows Wine's upgrades.
+# bin/wine starts the first process.
+bv_qemu_loader() {
+  local root=$1
+  rm -rf "$root"
+  mkdir -p "$root/bin" "$root/lib/wine" "$root/lib/i386-linux-gnu" "$root/share"
+  cp /usr/lib/wine/wine "$root/lib/wine/wine"
+  ln -s "$BV_WINESERVER" "$root/lib/wine/wineserver"
+  ln -s /usr/lib/i386-linux-gnu/wine "$root/lib/i386-linux-gnu/wine"
+  ln -s /usr/share/wine "$root/share/wine"
+  printf '#!/bin/sh\nexec qemu-i386 "$@"\n' >"$root/lib/wine/wine-preloader"
+  printf '#!/bin/sh\nexec qemu-i386 "$(dirname "$0")/../lib/wine/wine" "$@"\n' >"$root/bin/wine"
+  chmod +x "$root/lib/wine/wine-preloader" "$root/bin/wine"
 }
 
 # Set-up and both builds: the 32-bit program is always built, whichever
@@ -90,6 +125,22 @@ bv_demo_layout() {
   printf 'webconsoleport=6060\r\nbrowserprotocol=http\r\nHTTPSPort=6061\r\nIPCAlerts=1\r\n' \
     >"$home/conf/WebConsoleConfiguration.conf"
   printf '<html><body><h1>Brimvault Help</h1></body></html>\n' >"$home/htmlgui/help/index.html"
+}
+
+# Fails when a process runs the 32-bit loader in $1 without qemu, or when no
+# process runs it under qemu. On a kernel that runs 32-bit code a process the
+# kernel ran itself would still pass its tests and hide a route that skips
+# qemu (Wine renames its processes, so the kernel's view of what runs tells).
+bv_check_under_qemu() {
+  local exe
+  for exe in /proc/[0-9]*/exe; do
+    if [ "$(readlink "$exe" 2>/dev/null)" = "$1/lib/wine/wine" ]; then
+      echo "process ${exe//[^0-9]/} runs the 32-bit loader without qemu" >&2
+      return 1
+    fi
+  done
+  pgrep -f "^qemu-i386 $1/lib/wine/wine " >/dev/null ||
+    { echo "no process runs the 32-bit loader under qemu" >&2; return 1; }
 }
 
 # A virtual display unless the caller gave one.

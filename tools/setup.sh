@@ -40,6 +40,54 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# Where the kernel runs no 32-bit code, the 32-bit program's unit tests run
+# under qemu's i386 user emulation. Debian 12's own qemu-user (7.2) cannot
+# carry Wine (a minute per process, crashing services); the one in the
+# release's backports can. Its source is derived from the machine's own
+# deb822 sources: the stanza that carries the release, with the backports
+# suite. BV_FORCE_QEMU=1 takes this route on a kernel that runs 32-bit code
+# too, to work on it there.
+qemu_min_version=1:10
+runs_32bit_code() { /usr/lib/wine/wine --version >/dev/null 2>&1; }
+backports_stanza() {
+  local codename=$1
+  awk -v rel="$codename" -v suite="$codename-backports" '
+    BEGIN { RS = ""; FS = "\n" }
+    {
+      uris = ""; keys = ""; ours = 0
+      for (i = 1; i <= NF; i++) {
+        if ($i ~ /^URIs:/) uris = $i
+        if ($i ~ /^Signed-By:/) keys = $i
+        if ($i ~ /^Suites:/ && (" " substr($i, 8) " ") ~ (" " rel " ")) ours = 1
+      }
+      if (ours && uris != "") {
+        printf "Types: deb\n%s\nSuites: %s\nComponents: main\n", uris, suite
+        if (keys != "") print keys
+        exit
+      }
+    }' /etc/apt/sources.list.d/debian.sources
+}
+ensure_qemu_user() {
+  local have codename list=/etc/apt/sources.list.d/debian-backports.sources
+  have=$(dpkg-query -W -f='${Version}' qemu-user 2>/dev/null || true)
+  if [ -n "$have" ] && dpkg --compare-versions "$have" ge "$qemu_min_version" &&
+    command -v qemu-i386 >/dev/null; then
+    return 0
+  fi
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  [ -n "$codename" ] && [ -f /etc/apt/sources.list.d/debian.sources ] ||
+    { echo "no deb822 sources to derive $codename-backports from" >&2; return 1; }
+  if ! grep -rqs "$codename-backports" /etc/apt/sources.list.d/ /etc/apt/sources.list; then
+    backports_stanza "$codename" >"$list"
+    [ -s "$list" ] || { rm -f "$list"; echo "no stanza for $codename in debian.sources" >&2; return 1; }
+  fi
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "qemu-user/$codename-backports" >/dev/null
+}
+if [ "${BV_FORCE_QEMU:-0}" = 1 ] || ! runs_32bit_code; then
+  ensure_qemu_user
+fi
+
 # TinyXML-2 is built from Debian's source package with our cross compiler.
 fetch_tinyxml2() {
   local dest=$1

@@ -7,7 +7,8 @@
 # 32-bit prefix, and the 64-bit build's unit tests run too, in a 64-bit
 # prefix on a display of their own, so that the route of machines without
 # 32-bit support stays green (BV_ONLY_RUNNABLE=1 skips them). Elsewhere every
-# test runs the 64-bit build.
+# test runs the 64-bit build, and the 32-bit program's unit tests run beside
+# them under qemu-i386 (BV_FORCE_QEMU=1 takes that route here too).
 #
 # Most of the tests' time is spent waiting on the program under test, so the
 # rest runs beside them: the other build and the fuzzing at the lowest
@@ -24,25 +25,38 @@ main_arch=$BV_ARCH
 other_arch=i686
 [ "$main_arch" = i686 ] && other_arch=x86_64
 
+# Unit tests beside the main ones: a display, a prefix and a server of their
+# own, so that nothing they show or register meets the main tests. $@ goes
+# to bv_use_arch.
+unit_tests_beside() {
+  bv_use_arch "$@"
+  trap bv_cleanup EXIT
+  # The tests at the usual priority: at the lowest, the main tests would
+  # starve their Wine processes into time-outs.
+  renice -n 0 "$BASHPID" >/dev/null
+  BV_FORCE_XVFB=1 bv_display
+  bv_prefix
+  if [ "${2:-}" = qemu ]; then bv_check_under_qemu "$BV_BUILD/qemu-i386"; fi
+  cd "$BV_BUILD/$BV_ARCH" && ctest --output-on-failure -R '^unit$'
+}
+
 other_log="$BV_BUILD/other-arch.log"
 other_pid=
+beside="nothing (BV_ONLY_RUNNABLE=1)"
 if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
+  if [ "$other_arch" = x86_64 ]; then
+    beside="the 64-bit build's unit tests, for the route of kernels without 32-bit code"
+  else
+    beside="the 32-bit program's unit tests under qemu-i386"
+  fi
   (
     renice -n 19 "$BASHPID" >/dev/null
     bv_build "$other_arch"
+    echo "$beside:"
     if [ "$other_arch" = x86_64 ]; then
-      # The 64-bit route's unit tests, beside the 32-bit tests: a display,
-      # a prefix and a server of their own, so that nothing they show or
-      # register meets the 32-bit tests.
-      bv_use_arch x86_64
-      trap bv_cleanup EXIT
-      # The tests at the usual priority: at the lowest, the 32-bit tests
-      # would starve their Wine processes into time-outs.
-      renice -n 0 "$BASHPID" >/dev/null
-      BV_FORCE_XVFB=1 bv_display
-      bv_prefix
-      echo "the 64-bit build's unit tests, for the route of kernels without 32-bit code:"
-      cd "$BV_BUILD/x86_64" && ctest --output-on-failure -R '^unit$'
+      unit_tests_beside x86_64
+    else
+      unit_tests_beside i686 qemu
     fi
   ) >"$other_log" 2>&1 &
   other_pid=$!
@@ -75,4 +89,5 @@ cat "$fuzz_log"
 if [ "$fuzz_status" != 0 ]; then
   echo "the fuzzing beside the tests failed (log: $fuzz_log)" >&2
 fi
+echo "ran: the tests on the $main_arch build ($BV_ARCH_WHY); beside them, $beside"
 [ "$tests_status" = 0 ] && [ "$other_status" = 0 ] && [ "$fuzz_status" = 0 ]
