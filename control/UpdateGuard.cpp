@@ -20,7 +20,7 @@ std::string ReadLine(std::FILE *file) {
 }  // namespace
 
 UpdateGuardVerdict JudgeInterruptedUpdate(const std::string &home, bool win9xFamily) {
-    const std::string path = home + "\\installation-progress.txt";
+    const std::string path = home + "\\" + kProgressFileName;
     // Any object of that name counts, a directory too: it is then unreadable.
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return UpdateGuardVerdict::Proceed;
     // Text mode: "\r\n" reads as "\n". The run-time's streams would do the

@@ -5,6 +5,9 @@
 
 #include <string>
 
+// The progress file's name in the home folder. Tests lay it out too.
+constexpr char kProgressFileName[] = "installation-progress.txt";
+
 // The installer's file name from the progress file's text (text-mode lines):
 // the part of line 2 after its last backslash, the whole line without one,
 // empty when there is no line 2.

@@ -16,6 +16,11 @@
 #define IDB_ABOUT 140
 #define IDS_APP_TITLE 57344  // the application's own name for its message boxes
 
+// Titles that windows are found by from outside (tests, the harness): said
+// once, here, for the resource script and them.
+#define BV_FRAME_TITLE "Ostrafell Tray"
+#define BV_ABOUT_CAPTION "About Ostrafell 2.4"
+
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665
 #define ID_START_ENGINE 32771

@@ -27,8 +27,6 @@ CSystemTray trayIcon;
 
 namespace {
 
-const char kTrayClassName[] = "BrimvaultTrayIcon";
-
 bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
 
 // The tooltip as the shell's field takes it, cut at a whole character of the

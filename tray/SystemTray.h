@@ -19,6 +19,9 @@
 
 class CMsgWnd;
 
+// Found by this name from outside (tests, the harness).
+constexpr char kTrayClassName[] = "BrimvaultTrayIcon";
+
 // Posted to the tray window when what the user has not seen may have changed.
 constexpr UINT kTrayUnseenMessage = WM_APP + 1;
 

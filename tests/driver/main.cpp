@@ -51,7 +51,7 @@ int Demo(const std::string &home, const std::string &shots) {
         std::printf("could not start %s\\bin\\BrimvaultTray.exe\n", home.c_str());
         return 1;
     }
-    HWND popup = WaitForWindowOf(tray.Id(), "BrimvaultPopup", "", 20000);
+    HWND popup = WaitForWindow(tray.Id(), FindPopup, 20000);
     if (popup == nullptr || !WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 20000)) {
         std::printf("the tray showed no popup\n");
         return 1;

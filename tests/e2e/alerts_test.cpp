@@ -14,12 +14,12 @@
 
 #include "tests/harness/Harness.h"
 #include "tests/harness/MailStandIn.h"
+#include "tests/harness/RunningTray.h"
 
 using namespace harness;
 
 namespace {
 
-const DWORD kStartTimeout = 30000;
 const char kConsoleFile[] = "WebConsoleConfiguration.conf";
 
 // Writes to the tray's pipe through the engine stand-in; true when it wrote
@@ -39,55 +39,15 @@ std::string SwitchLine(const std::string &conf) {
                        end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
-struct AlertTray {
-    // config: the Config element of the branding file; consoleConf, when
-    // given, the web console's settings.
-    explicit AlertTray(const InstallOptions &options = {}, const std::string &config = "<Config/>",
-                       const std::string &consoleConf = "")
-        : installation("Brimvault", options) {
-        // A progress file that cannot be read starts the watchdog disarmed:
-        // it leaves the missing engine alone and shows nothing.
-        CreateDirectoryA((installation.Home() + "\\installation-progress.txt").c_str(), nullptr);
-        installation.WriteConf("BVTrayBranding.conf",
-                               "<Brimvault><Branding>" + config + "</Branding></Brimvault>\n");
-        if (!consoleConf.empty()) installation.WriteConf(kConsoleFile, consoleConf);
-        Start();
-    }
-    void Start() {
-        process = StartTray(installation);
-        frame = WaitForWindowOf(process.Id(), "", "Ostrafell Tray", kStartTimeout);
-        tray = WaitForWindowOf(process.Id(), "BrimvaultTrayIcon", "", kStartTimeout);
-        popup = FindPopup(process.Id());
-    }
-    void Restart() {
-        process.Terminate();
-        Start();
-    }
-    PopupState Popup() const { return ReadPopup(popup); }
-    bool WaitForText(const std::string &text, DWORD timeoutMs = 15000) const {
-        return WaitFor([&] { return Popup().visible && Popup().text == text; }, timeoutMs, 5);
-    }
-    bool WaitHidden(DWORD timeoutMs = 3000) const {
-        return WaitFor([&] { return !Popup().visible; }, timeoutMs, 5);
-    }
-    void ClickPopup() const {
-        PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
-        PostMessageA(popup, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
-    }
-    // The start-up notice shows once the message loop runs; clicked away, it
-    // leaves the popup to the alerts.
-    bool DismissNotice() const {
-        if (!WaitFor([&] { return Popup().visible; }, kStartTimeout, 5)) return false;
-        ClickPopup();
-        return WaitHidden();
-    }
-
-    Installation installation;
-    Process process;
-    HWND frame = nullptr;
-    HWND tray = nullptr;
-    HWND popup = nullptr;
-};
+// The alert tests' home: a branding file of the given Config element, and
+// the watchdog disarmed, so that it leaves the missing engine alone and shows
+// nothing.
+InstallOptions AlertHome(const std::string &config = "<Config/>") {
+    InstallOptions options;
+    options.disarmed = true;
+    options.branding = BrandingFile(config);
+    return options;
+}
 
 // One line of text in an open menu, as the screen shows it.
 struct MenuLine {
@@ -101,7 +61,7 @@ int Brightness(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 
 // Opens the tray menu and reads its lines of text from a screenshot, top to
 // bottom; separators are left out. The menu is closed again. The click waits
 // in the queue until the tray's message loop runs, up to `timeoutMs`.
-std::vector<MenuLine> ReadTrayMenu(const AlertTray &t, DWORD timeoutMs = 5000) {
+std::vector<MenuLine> ReadTrayMenu(const RunningTray &t, DWORD timeoutMs = 5000) {
     std::vector<MenuLine> lines;
     // A right click as the shell reports it to an icon of its version 3.
     if (!PostTrayNotify(t.tray, 130, WM_RBUTTONUP) || !PostTrayNotify(t.tray, 130, WM_CONTEXTMENU))
@@ -212,8 +172,8 @@ int InkWidth(const std::string &label) {
 }
 
 TEST(AlertsTest, EngineAlertsShowOneAfterAnotherAndAClickMovesOn) {
-    AlertTray t;
-    ASSERT_NE(t.frame, nullptr);
+    RunningTray t("Brimvault", AlertHome());
+    ASSERT_TRUE(t.Ready());
     ASSERT_TRUE(t.DismissNotice());
 
     // The level and its colon are not shown; the sentence sits one line down.
@@ -257,7 +217,7 @@ TEST(AlertsTest, EngineAlertsShowOneAfterAnotherAndAClickMovesOn) {
     // (an unseen error or warning would open Recent Messages instead).
     // The switch writes the file once the flag has changed.
     auto switchLineIs = [&](const char *line) {
-        return WaitFor([&] { return SwitchLine(t.installation.ReadConf(kConsoleFile)) == line; }, 5000);
+        return WaitFor([&] { return SwitchLine(t.Home().ReadConf(kConsoleFile)) == line; }, 5000);
     };
     ASSERT_TRUE(PostCommand(t.frame, 32784));
     MessageBoxInfo box;
@@ -282,8 +242,8 @@ TEST(AlertsTest, OutlookBackupQuestionComesFirstAndAlertsWaitForIt) {
     ASSERT_TRUE(mail.Register());
     const DWORD running = mail.StartAsUser();
     ASSERT_NE(running, 0u);
-    AlertTray t;
-    ASSERT_NE(t.frame, nullptr);
+    RunningTray t("Brimvault", AlertHome());
+    ASSERT_TRUE(t.Ready());
     ASSERT_TRUE(t.DismissNotice());
 
     ASSERT_TRUE(Engine("--send 441"));
@@ -361,10 +321,10 @@ TEST(AlertsTest, OutlookBackupQuestionComesFirstAndAlertsWaitForIt) {
 }
 
 TEST(AlertsTest, SwitchAsksBeforeTurningOffAndTheChoiceSurvivesARestart) {
-    AlertTray t;
-    ASSERT_NE(t.frame, nullptr);
+    RunningTray t("Brimvault", AlertHome());
+    ASSERT_TRUE(t.Ready());
     const std::string before = "webconsoleport=6060\r\nbrowserprotocol=http\r\n";
-    ASSERT_TRUE(t.installation.WriteConf(kConsoleFile, before));
+    ASSERT_TRUE(t.Home().WriteConf(kConsoleFile, before));
     ASSERT_TRUE(t.DismissNotice());
     std::vector<MenuLine> menu = ReadTrayMenu(t);
     ASSERT_GT(menu.size(), kSwitchLine);
@@ -382,15 +342,15 @@ TEST(AlertsTest, SwitchAsksBeforeTurningOffAndTheChoiceSurvivesARestart) {
         EXPECT_EQ(box.buttons, (std::vector<int>{IDCANCEL, IDYES, IDNO}));
         ASSERT_TRUE(PressButton(box, answer));
         ASSERT_TRUE(WaitFor([&] { return FindMessageBoxes(t.process.Id()).empty(); }, 5000));
-        EXPECT_EQ(t.installation.ReadConf(kConsoleFile), before);
+        EXPECT_EQ(t.Home().ReadConf(kConsoleFile), before);
     }
 
     ASSERT_TRUE(PostCommand(t.frame, 32784));
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(t.process.Id(), 5000, &box));
     ASSERT_TRUE(PressButton(box, IDYES));
-    ASSERT_TRUE(WaitFor([&] { return t.installation.ReadConf(kConsoleFile) != before; }, 5000));
-    EXPECT_EQ(t.installation.ReadConf(kConsoleFile), before + "IPCAlerts=0\r\n");
+    ASSERT_TRUE(WaitFor([&] { return t.Home().ReadConf(kConsoleFile) != before; }, 5000));
+    EXPECT_EQ(t.Home().ReadConf(kConsoleFile), before + "IPCAlerts=0\r\n");
     menu = ReadTrayMenu(t);
     ASSERT_GT(menu.size(), kSwitchLine);
     EXPECT_TRUE(Reads(menu[kSwitchLine], "Enable Messages"));
@@ -399,11 +359,11 @@ TEST(AlertsTest, SwitchAsksBeforeTurningOffAndTheChoiceSurvivesARestart) {
     // Off survives a restart: no notice, and the switch now turns alerts on,
     // without a question.
     t.Restart();
-    ASSERT_NE(t.frame, nullptr);
+    ASSERT_TRUE(t.Ready());
     ASSERT_TRUE(PostCommand(t.frame, 32784));
-    ASSERT_TRUE(WaitFor([&] { return SwitchLine(t.installation.ReadConf(kConsoleFile)) == "IPCAlerts=1"; },
-                        kStartTimeout));
-    EXPECT_EQ(t.installation.ReadConf(kConsoleFile), before + "IPCAlerts=1\r\n");
+    ASSERT_TRUE(WaitFor([&] { return SwitchLine(t.Home().ReadConf(kConsoleFile)) == "IPCAlerts=1"; },
+                        kTrayStartTimeoutMs));
+    EXPECT_EQ(t.Home().ReadConf(kConsoleFile), before + "IPCAlerts=1\r\n");
     EXPECT_TRUE(FindMessageBoxes(t.process.Id()).empty());
     EXPECT_FALSE(t.Popup().visible) << "alerts were off at start-up: no notice";
     menu = ReadTrayMenu(t);
@@ -412,12 +372,12 @@ TEST(AlertsTest, SwitchAsksBeforeTurningOffAndTheChoiceSurvivesARestart) {
 }
 
 TEST(AlertsTest, SwitchIsDisabledWithoutTheWebConsole) {
-    InstallOptions options;
+    InstallOptions options = AlertHome();
     options.webConsole = false;
-    AlertTray t(options);
-    ASSERT_NE(t.frame, nullptr);
+    RunningTray t("Brimvault", options);
+    ASSERT_TRUE(t.Ready());
     const std::string before = "webconsoleport=6060\r\nIPCAlerts=1\r\n";
-    ASSERT_TRUE(t.installation.WriteConf(kConsoleFile, before));
+    ASSERT_TRUE(t.Home().WriteConf(kConsoleFile, before));
     ASSERT_TRUE(t.DismissNotice());
 
     std::vector<MenuLine> menu = ReadTrayMenu(t);
@@ -429,7 +389,7 @@ TEST(AlertsTest, SwitchIsDisabledWithoutTheWebConsole) {
     // A command that arrives anyway is dropped.
     ASSERT_TRUE(PostCommand(t.frame, 32784));
     EXPECT_FALSE(WaitForMessageBox(t.process.Id(), 2000, nullptr));
-    EXPECT_EQ(t.installation.ReadConf(kConsoleFile), before);
+    EXPECT_EQ(t.Home().ReadConf(kConsoleFile), before);
 }
 
 std::vector<std::string> LogLines(const std::string &path) {
@@ -504,7 +464,7 @@ const UINT kRecentMessages = 32785;
 const int kHistoryList = 1001;
 const int kHistoryClear = 1003;
 
-::testing::AssertionResult HistoryEntryReads(const AlertTray &t, const std::string &label,
+::testing::AssertionResult HistoryEntryReads(const RunningTray &t, const std::string &label,
                                              DWORD timeoutMs = 5000) {
     std::vector<MenuLine> menu = ReadTrayMenu(t, timeoutMs);
     if (menu.size() != 8) return ::testing::AssertionFailure() << menu.size() << " lines in the menu";
@@ -514,9 +474,9 @@ const int kHistoryClear = 1003;
 
 // The window is found as soon as it exists: wait until it is shown, which
 // follows its filling.
-HWND OpenHistory(const AlertTray &t) {
+HWND OpenHistory(const RunningTray &t) {
     PostCommand(t.frame, kRecentMessages);
-    HWND history = WaitForWindowOf(t.process.Id(), "BrimvaultHistory", "", 10000);
+    HWND history = WaitForWindow(t.Id(), FindHistory, 10000);
     if (history != nullptr) WaitFor([&] { return IsWindowVisible(history) != FALSE; }, 10000);
     return history;
 }
@@ -524,11 +484,12 @@ HWND OpenHistory(const AlertTray &t) {
 TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSeen) {
     const std::string log = MessageLogFolder(kProduct) + "\\messages.log";
     RemoveTree(MessageLogFolder(kProduct));
-    AlertTray t({}, std::string("<Config BVServiceName=\"") + kProduct + "\"/>",
-                "webconsoleport=6060\r\nIPCAlerts=0\r\n");
-    ASSERT_NE(t.frame, nullptr);
+    InstallOptions options = AlertHome(std::string("<Config BVServiceName=\"") + kProduct + "\"/>");
+    options.popups = false;
+    RunningTray t("Brimvault", options);
+    ASSERT_TRUE(t.Ready());
     // The first right click waits for the end of the start-up pause.
-    ASSERT_TRUE(HistoryEntryReads(t, "Recent Messages", kStartTimeout));
+    ASSERT_TRUE(HistoryEntryReads(t, "Recent Messages", kTrayStartTimeoutMs));
 
     // Popups are off: the alerts show nothing, yet each is kept.
     ASSERT_TRUE(
@@ -557,8 +518,7 @@ TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSe
 
     // Popups on: what a popup showed is announced once and is not new.
     ASSERT_TRUE(PostCommand(t.frame, 32784));
-    ASSERT_TRUE(
-        WaitFor([&] { return SwitchLine(t.installation.ReadConf(kConsoleFile)) == "IPCAlerts=1"; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return SwitchLine(t.Home().ReadConf(kConsoleFile)) == "IPCAlerts=1"; }, 5000));
     AlertEventWatch announced(t.popup);
     ASSERT_TRUE(Engine("--send \"INFO:Backup started\" --send \"INFO:Backup finished\""));
     for (const char *text : {"\nBackup started", "\nBackup finished"}) {

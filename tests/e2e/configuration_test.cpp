@@ -2,28 +2,22 @@
 #include <gtest/gtest.h>
 
 #include "tests/harness/Harness.h"
+#include "tests/harness/RunningTray.h"
 
 using namespace harness;
 
-namespace {
-
-const DWORD kStartTimeout = 30000;
-
-}  // namespace
-
 TEST(ConfigurationTest, BrandingNamesTheProductAndColoursThePopup) {
-    Installation installation("Acme");
-    installation.WriteConf(
-        "BVTrayBranding.conf",
+    InstallOptions options;
+    options.branding =
         "<?xml version=\"1.0\"?>\n<!-- branded -->\n<Brimvault><Branding>\n"
         "<Config BVServiceName=\"Acme\"/>\n<PopupWindowColor R=\"20\" G=\"120\" B=\"220\"/>\n"
-        "</Branding></Brimvault>\n");
-    Process tray = StartTray(installation);
-    HWND popup = WaitForWindowOf(tray.Id(), "BrimvaultPopup", "", kStartTimeout);
-    ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; },
-                        kStartTimeout));
-    PopupState state = ReadPopup(popup);
+        "</Branding></Brimvault>\n";
+    RunningTray tray("Acme", options);
+    ASSERT_TRUE(tray.Home().Complete());
+    ASSERT_TRUE(tray.Ready());
+    ASSERT_TRUE(WaitFor([&] { return tray.Popup().rect.right - tray.Popup().rect.left >= 198; },
+                        kTrayStartTimeoutMs));
+    PopupState state = tray.Popup();
     EXPECT_EQ(state.text, "\nAcme web server started. Starting Acme application now ...");
 
     Screenshot shot = Screenshot::Take();
@@ -37,12 +31,12 @@ TEST(ConfigurationTest, BrandingNamesTheProductAndColoursThePopup) {
 }
 
 TEST(ConfigurationTest, AlertsSwitchedOffMeansNoStartupNotice) {
-    Installation installation("Brimvault");
-    installation.WriteConf("WebConsoleConfiguration.conf", "webconsoleport=6060\r\nIPCAlerts=0\r\n");
-    Process tray = StartTray(installation);
-    ASSERT_NE(WaitForWindowOf(tray.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr);
-    HWND popup = FindPopup(tray.Id());
-    ASSERT_NE(popup, nullptr);
+    InstallOptions options;
+    options.popups = false;
+    RunningTray tray("Brimvault", options);
+    ASSERT_TRUE(tray.Home().Complete());
+    ASSERT_TRUE(tray.Ready());
+    ASSERT_EQ(tray.Home().ReadConf("WebConsoleConfiguration.conf"), "webconsoleport=6060\r\nIPCAlerts=0\r\n");
     // The notice would show a second after the ten-second start-up pause.
-    EXPECT_FALSE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 14000));
+    EXPECT_FALSE(WaitFor([&] { return IsWindowVisible(tray.popup) != FALSE; }, 14000));
 }

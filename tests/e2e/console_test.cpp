@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "tests/harness/Harness.h"
+#include "tests/harness/RunningTray.h"
 
 using namespace harness;
 
 namespace {
 
-const DWORD kStartTimeout = 30000;
 // The tray runs at idle priority: on a busy machine it is slow to answer.
 const DWORD kAnswerTimeout = 15000;
 const char kEngine[] = "Brimvault.exe";
@@ -139,12 +139,6 @@ bool PlantedRan() { return GetFileAttributesA("C:\\Browser.log") != INVALID_FILE
 
 bool EngineRuns() { return CountProcesses(kEngine) > 0; }
 
-// A progress file that cannot be read (a folder of that name) starts the
-// watchdog disarmed, so it leaves the engine to the test.
-void DisarmWatchdog(const Installation &installation) {
-    CreateDirectoryA((installation.Home() + "\\installation-progress.txt").c_str(), nullptr);
-}
-
 std::string Branding(const std::string &name, const std::string &helpUrlXml) {
     std::string text = "<Brimvault><Branding><Config BVServiceName=\"" + name +
                        "\"/><PopupWindowColor R=\"172\" G=\"24\" B=\"32\"/><Icon/><Image/>";
@@ -156,22 +150,6 @@ bool WriteConsoleSettings(const Installation &installation, const std::string &p
     return installation.WriteConf("WebConsoleConfiguration.conf", "webconsoleport=6161\r\nbrowserprotocol=" +
                                                                       protocol + "\r\nHTTPSPort=7443\r\n");
 }
-
-// A tray started from the installation, with its message loop running.
-struct RunningTray {
-    explicit RunningTray(const Installation &installation) : process(StartTray(installation)) {
-        frame = WaitForWindowOf(process.Id(), "", "Ostrafell Tray", kStartTimeout);
-        tray = WaitForWindowOf(process.Id(), "BrimvaultTrayIcon", "", kStartTimeout);
-        HWND popup = FindPopup(process.Id());
-        // The start-up notice shows once the message loop runs.
-        ready = frame != nullptr && tray != nullptr && popup != nullptr &&
-                WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, kStartTimeout, 5);
-    }
-    Process process;
-    HWND frame = nullptr;
-    HWND tray = nullptr;
-    bool ready = false;
-};
 
 // Posts the web console command, answers the engine question with `button`,
 // and returns what the box said.
@@ -258,9 +236,10 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
 
     InstallOptions options;
     options.parent = "C:\\Program Files\\Brimvault Test";
+    options.standIns = true;
+    options.disarmed = true;
     Installation installation("Brimvault Home", options);
-    ASSERT_TRUE(InstallStandIns(installation));
-    DisarmWatchdog(installation);
+    ASSERT_TRUE(installation.Complete());
     // A help address that tries to end its quotes and add switches.
     const std::string hostileHelp = "https://help.example/a b\" --new-window \"c:\\evil\\";
     ASSERT_TRUE(installation.WriteConf(
@@ -269,7 +248,7 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
     ASSERT_TRUE(WriteConsoleSettings(installation, "http"));
 
     RunningTray tray(installation);
-    ASSERT_TRUE(tray.ready);
+    ASSERT_TRUE(tray.Ready() && tray.WaitForNotice());
     const std::string host = LowerHostName();
     ASSERT_FALSE(host.empty());
     const std::string program = "c:\\program files\\brimvault test browser\\browser.exe";
@@ -380,7 +359,7 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
 
     // About: the fixed caption and the picture whatever the branding; Escape closes it.
     ASSERT_TRUE(PostCommand(tray.frame, kAbout));
-    HWND about = WaitForWindowOf(tray.process.Id(), "#32770", "About Ostrafell 2.4", kAnswerTimeout);
+    HWND about = WaitForWindow(tray.Id(), FindAbout, kAnswerTimeout);
     ASSERT_NE(about, nullptr);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(about) != FALSE; }, kAnswerTimeout));
     HWND picture = FindWindowExA(about, nullptr, "Static", nullptr);
@@ -441,12 +420,14 @@ TEST(ConsoleTest, HelpOpensTheLocalPagesAndAMissingFolderDisablesTheConsole) {
     RegisteredBrowser browser("C:\\bvtest\\browser " + std::to_string(GetCurrentProcessId()));
     ASSERT_TRUE(browser.Installed());
     ASSERT_TRUE(browser.RegisterAsCommand("\"%1\""));
-    Installation installation("Brimvault Home With Blanks");
-    ASSERT_TRUE(InstallStandIns(installation));
-    DisarmWatchdog(installation);
+    InstallOptions options;
+    options.standIns = true;
+    options.disarmed = true;
+    Installation installation("Brimvault Home With Blanks", options);
+    ASSERT_TRUE(installation.Complete());
 
     RunningTray tray(installation);
-    ASSERT_TRUE(tray.ready);
+    ASSERT_TRUE(tray.Ready() && tray.WaitForNotice());
     const std::string index = installation.Home() + "\\htmlgui\\help\\index.html";
     ASSERT_TRUE(PostCommand(tray.frame, kHelp));
     ASSERT_TRUE(browser.WaitForStarts(1, kAnswerTimeout));
@@ -472,13 +453,15 @@ TEST(ConsoleTest, WithoutABrowserTheShellsHandlerOpensTheAddress) {
     RegisteredBrowser handler("C:\\bvtest\\handler " + std::to_string(GetCurrentProcessId()));
     ASSERT_TRUE(handler.Installed());
     ASSERT_TRUE(handler.RegisterNothing());
-    Installation installation("Brimvault");
-    DisarmWatchdog(installation);
+    InstallOptions options;
+    options.disarmed = true;
+    Installation installation("Brimvault", options);
+    ASSERT_TRUE(installation.Complete());
     ASSERT_TRUE(
         installation.WriteConf("BVTrayBranding.conf", Branding("Acme", "http://help.example/a b&quot;c")));
 
     RunningTray tray(installation);
-    ASSERT_TRUE(tray.ready);
+    ASSERT_TRUE(tray.Ready() && tray.WaitForNotice());
     ASSERT_TRUE(handler.RegisterAsCommand("\"%1\""));
 
     AnswerEngineQuestion(tray, IDNO);

@@ -5,13 +5,14 @@
 
 #include <string>
 
+#include "control/UpdateGuard.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/RunningTray.h"
 
 using namespace harness;
 
 namespace {
 
-const DWORD kStartTimeout = 30000;
 const char kEngine[] = "Brimvault.exe";
 
 bool EngineRuns() { return CountProcesses(kEngine) > 0; }
@@ -22,10 +23,11 @@ struct NoEngineAround {
     ~NoEngineAround() { KillProcesses(kEngine); }
 };
 
-// A progress file that cannot be read (a folder of that name) starts the
-// watchdog disarmed, so it leaves the engine to the test.
-void DisarmWatchdog(const Installation &installation) {
-    CreateDirectoryA((installation.Home() + "\\installation-progress.txt").c_str(), nullptr);
+// The engine's and the web server's stand-ins in the home.
+InstallOptions WithStandIns() {
+    InstallOptions options;
+    options.standIns = true;
+    return options;
 }
 
 std::string ApacheLog(const Installation &installation) {
@@ -41,14 +43,13 @@ size_t CountOccurrences(const std::string &text, const std::string &part) {
 }  // namespace
 
 TEST(ControlTest, SecondCopyEndsWithCodeZeroAndTheFirstGoesOn) {
-    Installation installation("Brimvault");
-    Process first = StartTray(installation);
-    ASSERT_NE(WaitForWindowOf(first.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr);
-    Process second = StartTray(installation);
+    RunningTray first("Brimvault");
+    ASSERT_TRUE(first.Ready());
+    Process second = StartTray(first.Home());
     DWORD code = 0xdeadbeef;
     ASSERT_TRUE(second.WaitForExit(15000, &code));
     EXPECT_EQ(code, 0u);
-    EXPECT_FALSE(first.WaitForExit(0));
+    EXPECT_FALSE(first.process.WaitForExit(0));
 }
 
 TEST(ControlTest, TwoCopiesStartedTogetherLeaveExactlyOne) {
@@ -56,33 +57,32 @@ TEST(ControlTest, TwoCopiesStartedTogetherLeaveExactlyOne) {
     // As a Run key and a Startup-folder shortcut do at logon.
     Process copies[2] = {StartTray(installation), StartTray(installation)};
     ASSERT_TRUE(copies[0].Started() && copies[1].Started());
-    ASSERT_TRUE(WaitFor([&] { return copies[0].WaitForExit(0) || copies[1].WaitForExit(0); }, kStartTimeout))
+    ASSERT_TRUE(
+        WaitFor([&] { return copies[0].WaitForExit(0) || copies[1].WaitForExit(0); }, kTrayStartTimeoutMs))
         << "neither copy ended";
     const int ended = copies[0].WaitForExit(0) ? 0 : 1;
     DWORD code = 0xdeadbeef;
     ASSERT_TRUE(copies[ended].WaitForExit(0, &code));
     EXPECT_EQ(code, 0u);
     const Process &survivor = copies[1 - ended];
-    EXPECT_NE(WaitForWindowOf(survivor.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr);
+    EXPECT_NE(WaitForWindow(survivor.Id(), FindTrayWindow, kTrayStartTimeoutMs), nullptr);
     EXPECT_FALSE(survivor.WaitForExit(2000)) << "the other copy must go on";
 }
 
 TEST(ControlTest, CloseEndsTheTrayCleanlyWhileTheWatchdogIsBusy) {
     NoEngineAround clean;
-    Installation installation("Brimvault");
-    ASSERT_TRUE(InstallStandIns(installation));
-    Process tray = StartTray(installation);
-    HWND frame = WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", kStartTimeout);
-    ASSERT_NE(frame, nullptr);
+    RunningTray tray("Brimvault", WithStandIns());
+    ASSERT_TRUE(tray.Home().Complete());
+    ASSERT_TRUE(tray.Ready());
     // The watchdog's first pass brings the engine up; once it is gone the
     // next pass stops in its restart question.
     ASSERT_TRUE(WaitFor(EngineRuns, 30000));
     KillProcesses(kEngine);
     ASSERT_TRUE(WaitForMessageBox(tray.Id(), 25000, nullptr));
 
-    ASSERT_TRUE(PostMessageA(frame, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(PostMessageA(tray.frame, WM_CLOSE, 0, 0));
     DWORD code = 0xdeadbeef;
-    ASSERT_TRUE(tray.WaitForExit(3000, &code)) << "the tray did not end";
+    ASSERT_TRUE(tray.process.WaitForExit(3000, &code)) << "the tray did not end";
     EXPECT_EQ(code, 0u) << "a crash ends with an exception code";
     Sleep(1000);
     EXPECT_FALSE(EngineRuns()) << "the unanswered question must not restart the engine after the end";
@@ -93,17 +93,16 @@ TEST(ControlTest, CloseEndsTheTrayCleanlyWhileTheWatchdogIsBusy) {
 // an engine that came back, re-arm, and then restart it.
 TEST(ControlTest, SlowServiceStopIsNotUndoneByTheWatchdog) {
     NoEngineAround clean;
-    Installation installation("Brimvault");
-    ASSERT_TRUE(InstallStandIns(installation));
+    Installation installation("Brimvault", WithStandIns());
+    ASSERT_TRUE(installation.Complete());
     TestService engine("Brimvault", installation.Home() + "\\bin\\Brimvault.exe", "--stop-delay-ms 25000");
     ASSERT_TRUE(engine.Installed());
-    Process tray = StartTray(installation);
-    HWND frame = WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", kStartTimeout);
-    ASSERT_NE(frame, nullptr);
+    RunningTray tray(installation);
+    ASSERT_TRUE(tray.Ready());
     ASSERT_TRUE(WaitFor([&] { return engine.State() == SERVICE_RUNNING; }, 30000))
         << "the watchdog's first pass starts the service";
 
-    ASSERT_TRUE(PostCommand(frame, 32772));
+    ASSERT_TRUE(PostCommand(tray.frame, 32772));
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(tray.Id(), 5000, &box));
     ASSERT_TRUE(PressButton(box, IDYES));
@@ -127,7 +126,8 @@ TEST(ControlTest, SlowServiceStopIsNotUndoneByTheWatchdog) {
 TEST(ControlTest, RunningInstallerNamedInTheProgressFileEndsTheTray) {
     Installation installation("Brimvault");
     // This test program runs, so it stands for the installer at work.
-    installation.WriteConf("..\\installation-progress.txt", "50\r\nC:\\Setup Files\\bv_e2e_tests.exe\r\n");
+    ASSERT_TRUE(WriteTextFile(installation.Home() + "\\" + kProgressFileName,
+                              "50\r\nC:\\Setup Files\\bv_e2e_tests.exe\r\n"));
     Process tray = StartTray(installation);
     DWORD code = 0xdeadbeef;
     ASSERT_TRUE(tray.WaitForExit(15000, &code));
@@ -136,14 +136,15 @@ TEST(ControlTest, RunningInstallerNamedInTheProgressFileEndsTheTray) {
 
 TEST(ControlTest, StartAndStopFromTheMenu) {
     NoEngineAround clean;
-    Installation installation("Brimvault");
-    ASSERT_TRUE(InstallStandIns(installation));
-    DisarmWatchdog(installation);
-    Process tray = StartTray(installation);
-    HWND frame = WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", kStartTimeout);
-    ASSERT_NE(frame, nullptr);
+    InstallOptions options = WithStandIns();
+    options.disarmed = true;
+    Installation installation("Brimvault", options);
+    ASSERT_TRUE(installation.Complete());
+    RunningTray tray(installation);
+    ASSERT_TRUE(tray.Ready());
+    const HWND frame = tray.frame;
     // Disarmed, the watchdog's first pass leaves the missing engine alone.
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(FindPopup(tray.Id())) != FALSE; }, kStartTimeout));
+    ASSERT_TRUE(tray.WaitForNotice());
     EXPECT_FALSE(EngineRuns());
 
     ASSERT_TRUE(PostCommand(frame, 32771));
@@ -186,9 +187,10 @@ TEST(ControlTest, PlantedProgramAtTheDriveRootNeverRuns) {
     NoEngineAround clean;
     InstallOptions options;
     options.parent = "C:\\Program Files\\Brimvault Test";
+    options.standIns = true;
+    options.disarmed = true;
     Installation installation("Brimvault Home", options);
-    ASSERT_TRUE(InstallStandIns(installation));
-    DisarmWatchdog(installation);
+    ASSERT_TRUE(installation.Complete());
     // Whoever may write C:\ could plant these: an unquoted command line
     // would run them in place of the engine or the web server.
     std::string standins = WindowsPathOfUnix(EnvironmentValue("BV_STANDINS_DIR"));
@@ -201,10 +203,9 @@ TEST(ControlTest, PlantedProgramAtTheDriveRootNeverRuns) {
     } unplant;
     DeleteFileA("C:\\Apache.log");
 
-    Process tray = StartTray(installation);
-    HWND frame = WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", kStartTimeout);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(PostCommand(frame, 32771));
+    RunningTray tray(installation);
+    ASSERT_TRUE(tray.Ready());
+    ASSERT_TRUE(PostCommand(tray.frame, 32771));
     ASSERT_TRUE(WaitFor(EngineRuns, 25000));
     EXPECT_TRUE(WaitFor([&] { return !ApacheLog(installation).empty(); }, 5000));
     EXPECT_EQ(GetFileAttributesA("C:\\Apache.log"), INVALID_FILE_ATTRIBUTES) << "the planted program ran";
@@ -212,10 +213,9 @@ TEST(ControlTest, PlantedProgramAtTheDriveRootNeverRuns) {
 
 TEST(ControlTest, WatchdogRestartsAtOnceFirstAndAsksLater) {
     NoEngineAround clean;
-    Installation installation("Brimvault");
-    ASSERT_TRUE(InstallStandIns(installation));
-    Process tray = StartTray(installation);
-    ASSERT_NE(WaitForWindowOf(tray.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr);
+    RunningTray tray("Brimvault", WithStandIns());
+    ASSERT_TRUE(tray.Home().Complete());
+    ASSERT_TRUE(tray.Ready());
 
     // The first pass, ten seconds after the icon, starts the engine unasked.
     ASSERT_TRUE(WaitFor(EngineRuns, 25000));
@@ -240,9 +240,8 @@ TEST(ControlTest, WatchdogRestartsAtOnceFirstAndAsksLater) {
 
 TEST(ControlTest, UnansweredWatchdogQuestionRestartsTheEngine) {
     NoEngineAround clean;
-    Installation installation("Brimvault");
-    ASSERT_TRUE(InstallStandIns(installation));
-    Process tray = StartTray(installation);
+    RunningTray tray("Brimvault", WithStandIns());
+    ASSERT_TRUE(tray.Home().Complete());
     ASSERT_TRUE(WaitFor(EngineRuns, 30000));
     KillProcesses(kEngine);
     ASSERT_TRUE(WaitForMessageBox(tray.Id(), 25000, nullptr));
@@ -254,12 +253,11 @@ TEST(ControlTest, UnansweredWatchdogQuestionRestartsTheEngine) {
 
 TEST(ControlTest, MissingEngineProgramIsReportedInABox) {
     NoEngineAround clean;
-    Installation installation("Brimvault");  // no engine program in bin
-    Process tray = StartTray(installation);
+    RunningTray tray("Brimvault");  // no engine program in bin
     // The watchdog's first pass tries to start the engine and reports why it
     // could not.
     MessageBoxInfo box;
-    ASSERT_TRUE(WaitForMessageBox(tray.Id(), kStartTimeout, &box));
+    ASSERT_TRUE(WaitForMessageBox(tray.Id(), kTrayStartTimeoutMs, &box));
     EXPECT_EQ(box.caption, "") << "no branding file: no title";
     EXPECT_EQ(
         box.text,

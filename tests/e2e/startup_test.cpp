@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include "tests/harness/Harness.h"
+#include "tests/harness/RunningTray.h"
 
 #include <cctype>
 #include <set>
@@ -18,7 +19,6 @@ using namespace harness;
 namespace {
 
 const char kNotice[] = "\nBrimvault web server started. Starting Brimvault application now ...";
-const DWORD kStartTimeout = 30000;
 
 // True when the shell holds an icon of that window and number: modifying an
 // icon the shell does not know fails.
@@ -29,24 +29,6 @@ bool IconPresent(HWND window, UINT id) {
     data.uID = id;
     return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
-
-struct RunningTray {
-    explicit RunningTray(const char *name, const InstallOptions &options = {})
-        : installation(name, options), process(StartTray(installation)) {
-        frame = WaitForWindowOf(process.Id(), "", "Ostrafell Tray", kStartTimeout);
-        tray = WaitForWindowOf(process.Id(), "BrimvaultTrayIcon", "", kStartTimeout);
-        popup = FindPopup(process.Id());
-    }
-    // The notice shows once the message loop runs, after the start-up pause.
-    bool WaitForNotice() {
-        return popup != nullptr && WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, kStartTimeout, 5);
-    }
-    Installation installation;
-    Process process;
-    HWND frame = nullptr;
-    HWND tray = nullptr;
-    HWND popup = nullptr;
-};
 
 RECT WorkArea() {
     RECT area = {};
@@ -127,8 +109,7 @@ TEST(StartupTest, ClickOnThePopupHidesItAtOnce) {
     RunningTray t("Brimvault");
     ASSERT_NE(t.popup, nullptr);
     ASSERT_TRUE(t.WaitForNotice());
-    PostMessageA(t.popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
-    PostMessageA(t.popup, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+    t.ClickPopup();
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 1000));
 }
 

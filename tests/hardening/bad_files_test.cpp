@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "control/UpdateGuard.h"
 #include "standins/PipeClient.h"
 #include "tests/hardening/hardening_support.h"
 #include "tests/hardening/tray_switch.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/RunningTray.h"
 
 namespace {
 
 using namespace harness;
 using hardening::Snapshot;
-
-const DWORD kStartTimeout = 40000;
 
 struct Colour {
     int red;
@@ -54,7 +54,7 @@ const FileInfo kFiles[] = {
     {"product configuration", "conf\\BVConfiguration.conf"},
     {"web console configuration", "conf\\WebConsoleConfiguration.conf"},
     {"branding", "conf\\BVTrayBranding.conf"},
-    {"progress", "installation-progress.txt"},
+    {"progress", kProgressFileName},
 };
 
 const FileInfo &InfoOf(File file) { return kFiles[static_cast<int>(file)]; }
@@ -257,8 +257,7 @@ std::vector<std::unique_ptr<void, decltype(&CloseHandle)>> Damage(const Installa
 Snapshot FilesOf(const Installation &installation) {
     Snapshot snapshot;
     hardening::TakeSnapshot(installation.Home() + "\\conf", "conf", snapshot);
-    hardening::TakeSnapshot(installation.Home() + "\\installation-progress.txt", "installation-progress.txt",
-                            snapshot);
+    hardening::TakeSnapshot(installation.Home() + "\\" + kProgressFileName, kProgressFileName, snapshot);
     for (const std::string &name : hardening::ListFolder(installation.Home())) snapshot["home: " + name] = "";
     return snapshot;
 }
@@ -284,10 +283,10 @@ std::string NoticeFor(const std::string &productName) {
     return "\n" + productName + " web server started. Starting " + productName + " application now ...";
 }
 
-void ExpectNotice(DWORD processId, const Effect &expected) {
-    HWND popup = WaitForWindowOf(processId, "BrimvaultPopup", "", kStartTimeout);
+void ExpectNotice(const RunningTray &tray, const Effect &expected) {
+    const HWND popup = tray.popup;
     ASSERT_NE(popup, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, kStartTimeout, 5)) << "no notice";
+    ASSERT_TRUE(tray.WaitForNotice()) << "no notice";
     ASSERT_TRUE(
         WaitFor([&] { return ReadPopup(popup).rect.right - ReadPopup(popup).rect.left >= 198; }, 5000));
     const PopupState state = ReadPopup(popup);
@@ -324,7 +323,7 @@ void ExpectAlertServed(const Effect &expected, const std::string &round) {
 
 // The switch saves its setting, or leaves a file it cannot read byte for
 // byte; a held file is held again while the switch is turned.
-void ExpectSwitch(const Process &tray, const Installation &installation, const std::vector<Row> &round,
+void ExpectSwitch(const RunningTray &tray, const Installation &installation, const std::vector<Row> &round,
                   const Effect &expected) {
     const std::string console = installation.Home() + "\\conf\\WebConsoleConfiguration.conf";
     const DWORD attributes = GetFileAttributesA(console.c_str());
@@ -356,33 +355,35 @@ void RunRound(const std::vector<Row> &round) {
     const Effect expected = Merge(round);
     const DWORD began = GetTickCount();
     KillProcesses("Brimvault.exe");
-    Installation installation("Brimvault");
-    ASSERT_TRUE(InstallStandIns(installation));
+    InstallOptions options;
+    options.standIns = true;
+    Installation installation("Brimvault", options);
+    ASSERT_TRUE(installation.Complete());
     auto held = Damage(installation, round);
     Snapshot before = FilesOf(installation);
     // Held files cannot be read now: their bytes are what was written.
     for (const Row &row : round)
         if (row.kind == Kind::HeldOpen) before[InfoOf(row.file).relative] = row.bytes;
 
-    Process tray = StartTray(installation);
-    ASSERT_TRUE(tray.Started());
+    // A tray that leaves at once is waited for no longer than its leaving.
+    RunningTray tray(installation);
+    ASSERT_TRUE(tray.process.Started());
     if (expected.endsAtOnce) {
         DWORD code = 1;
-        EXPECT_TRUE(tray.WaitForExit(20000, &code)) << "the tray did not leave";
+        EXPECT_TRUE(tray.process.WaitForExit(20000, &code)) << "the tray did not leave";
         EXPECT_EQ(code, 0u);
     } else {
-        ASSERT_NE(WaitForWindowOf(tray.Id(), "BrimvaultTrayIcon", "", kStartTimeout), nullptr)
-            << "the tray did not start";
+        ASSERT_TRUE(tray.Ready()) << "the tray did not start";
         if (expected.alertsOn) {
-            ExpectNotice(tray.Id(), expected);
+            ExpectNotice(tray, expected);
             ExpectAlertServed(expected, Describe(round));
             ExpectWatchdog(expected.watchdogArmed);
         } else {
             // The watchdog starts just before the notice would show.
             ASSERT_TRUE(expected.watchdogArmed) << "a round with alerts off needs the watchdog as its clock";
             ExpectWatchdog(true);
-            HWND popup = FindPopup(tray.Id());
-            EXPECT_FALSE(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 3000)) << "a notice showed";
+            EXPECT_FALSE(WaitFor([&] { return IsWindowVisible(tray.popup) != FALSE; }, 3000))
+                << "a notice showed";
         }
     }
 

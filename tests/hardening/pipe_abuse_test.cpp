@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,13 +22,13 @@
 #include "standins/PipeClient.h"
 #include "tests/hardening/tray_switch.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/RunningTray.h"
 
 namespace {
 
 using namespace harness;
 
 const char kPipe[] = "\\\\.\\pipe\\Brimvault_Message";
-const DWORD kStartTimeout = 40000;
 const DWORD kConnectTimeoutMs = 20000;
 const UINT kRecentMessages = 32785;
 const int kHistoryList = 1001;
@@ -115,22 +116,14 @@ class PipeAbuseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KillProcesses("Brimvault.exe");
-        // A progress file that cannot be read keeps the watchdog disarmed:
-        // it starts no engine, whose threads and handles are not the tray's.
-        ASSERT_TRUE(
-            CreateDirectoryA((installation_.Home() + "\\installation-progress.txt").c_str(), nullptr));
-        tray_ = StartTray(installation_);
-        ASSERT_TRUE(tray_.Started());
-        popup_ = WaitForWindowOf(tray_.Id(), "BrimvaultPopup", "", kStartTimeout);
-        ASSERT_NE(popup_, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return ReadPopup(popup_).visible; }, kStartTimeout, 5)) << "no notice";
-        Click();
-        ASSERT_TRUE(WaitFor([&] { return !ReadPopup(popup_).visible; }, 3000, 5));
-    }
-
-    void Click() const {
-        PostMessageA(popup_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
-        PostMessageA(popup_, WM_LBUTTONUP, 0, MAKELPARAM(50, 50));
+        // Disarmed, the watchdog starts no engine, whose threads and handles
+        // are not the tray's.
+        InstallOptions options;
+        options.disarmed = true;
+        tray_.emplace("Brimvault", options);
+        ASSERT_TRUE(tray_->Home().Complete());
+        ASSERT_TRUE(tray_->Ready());
+        ASSERT_TRUE(tray_->DismissNotice()) << "no notice";
     }
 
     // Sends an alert as the engine does and waits for the popup to show it;
@@ -139,12 +132,11 @@ protected:
         if (!pipeclient::SendMessageTo(kPipe, "INFO:" + sentence, kConnectTimeoutMs))
             return ::testing::AssertionFailure() << "the alert could not be written";
         const std::string shown = "\n" + sentence;
-        if (!WaitFor([&] { return ReadPopup(popup_).visible && ReadPopup(popup_).text == shown; }, 15000, 5))
+        if (!tray_->WaitForText(shown))
             return ::testing::AssertionFailure()
-                   << "the alert did not show; the popup holds \"" << ReadPopup(popup_).text << "\"";
-        Click();
-        if (!WaitFor([&] { return !ReadPopup(popup_).visible; }, 3000, 5))
-            return ::testing::AssertionFailure() << "the popup stayed after a click";
+                   << "the alert did not show; the popup holds \"" << tray_->Popup().text << "\"";
+        tray_->ClickPopup();
+        if (!tray_->WaitHidden()) return ::testing::AssertionFailure() << "the popup stayed after a click";
         return ::testing::AssertionSuccess();
     }
 
@@ -183,7 +175,7 @@ protected:
     // Waits until the counts are back at the baseline.
     ::testing::AssertionResult BackToBaseline() const {
         Counts now;
-        if (WaitFor([&] { return (now = CountsOf(tray_.Id())) == baseline_; }, 15000))
+        if (WaitFor([&] { return (now = CountsOf(tray_->Id())) == baseline_; }, 15000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "now " << Describe(now) << "; before, " << Describe(baseline_);
@@ -205,11 +197,11 @@ protected:
         CloseHandle(silent);
         ASSERT_TRUE(ShowsAlert("Warming up"));
         // Settled: the same counts twice, a second apart.
-        Counts last = CountsOf(tray_.Id());
+        Counts last = CountsOf(tray_->Id());
         ASSERT_TRUE(WaitFor(
             [&] {
                 Sleep(1000);
-                const Counts now = CountsOf(tray_.Id());
+                const Counts now = CountsOf(tray_->Id());
                 const bool same = now == last;
                 last = now;
                 return same;
@@ -221,9 +213,7 @@ protected:
         std::printf("baseline: %s\n", Describe(baseline_).c_str());
     }
 
-    Installation installation_{"Brimvault"};
-    Process tray_;
-    HWND popup_ = nullptr;
+    std::optional<RunningTray> tray_;
     Counts baseline_;
 };
 

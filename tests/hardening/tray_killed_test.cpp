@@ -11,12 +11,12 @@
 #include "tests/hardening/hardening_support.h"
 #include "tests/hardening/tray_switch.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/RunningTray.h"
 
 using namespace harness;
 
 namespace {
 
-const DWORD kStartTimeout = 40000;
 const char kConfName[] = "WebConsoleConfiguration.conf";
 // Alerts off: the first turn asks nothing and writes at once.
 const char kOriginal[] = "webconsoleport=6060\r\nIPCAlerts=0\r\n\r\n#note\r\nHTTPSPort=6061";
@@ -25,7 +25,10 @@ const char kOthers[] = "webconsoleport=6060\r\n\r\n#note\r\nHTTPSPort=6061\r\n";
 }  // namespace
 
 TEST(TrayKilledTest, KilledWhileTurningTheSwitchTheNextStartReadsAWholeFile) {
-    Installation installation("Brimvault");
+    InstallOptions options;
+    options.standIns = true;
+    Installation installation("Brimvault", options);
+    ASSERT_TRUE(installation.Complete());
     const std::string conf = installation.Home() + "\\conf";
     const std::string path = conf + "\\" + kConfName;
     ASSERT_TRUE(WriteTextFile(path, kOriginal));
@@ -36,14 +39,13 @@ TEST(TrayKilledTest, KilledWhileTurningTheSwitchTheNextStartReadsAWholeFile) {
         static_cast<unsigned>(hardening::EnvironmentNumber("BV_KILL_SEED", static_cast<int>(GetTickCount())));
     std::mt19937 random(seed);
 
-    ASSERT_TRUE(InstallStandIns(installation));
     DWORD delayMs = 0;
     {
-        Process tray = StartTray(installation);
-        ASSERT_TRUE(tray.Started());
+        RunningTray tray(installation);
+        ASSERT_TRUE(tray.Ready());
         // The armed watchdog starts the engine as the start-up pause ends;
         // the command is handled from then on.
-        ASSERT_TRUE(WaitFor([] { return CountProcesses("Brimvault.exe") > 0; }, kStartTimeout));
+        ASSERT_TRUE(WaitFor([] { return CountProcesses("Brimvault.exe") > 0; }, kTrayStartTimeoutMs));
         // Whole turns first: the switch must answer before a kill means
         // anything. Turning on asks nothing, so its time from the command to
         // the new file is steady: the third turn measures it, and the fifth
@@ -65,8 +67,8 @@ TEST(TrayKilledTest, KilledWhileTurningTheSwitchTheNextStartReadsAWholeFile) {
         delayMs = std::uniform_int_distribution<DWORD>(0, turnMs)(random);
         ASSERT_TRUE(hardening::BeginSwitchTurn(tray, false, 5000));
         Sleep(delayMs);
-        ASSERT_TRUE(TerminateProcess(tray.Handle(), 9));
-        ASSERT_TRUE(tray.WaitForExit(10000));
+        ASSERT_TRUE(TerminateProcess(tray.process.Handle(), 9));
+        ASSERT_TRUE(tray.process.WaitForExit(10000));
         std::printf("a turn on takes %lu ms from the command to the new file\n",
                     static_cast<unsigned long>(turnMs));
     }
@@ -85,11 +87,10 @@ TEST(TrayKilledTest, KilledWhileTurningTheSwitchTheNextStartReadsAWholeFile) {
     // The next start reads the file: the notice shows exactly when it says
     // on. The armed watchdog starts the engine as the start-up pause ends.
     const bool savedOn = bytes == on;
-    Process tray = StartTray(installation);
-    ASSERT_TRUE(tray.Started());
-    ASSERT_TRUE(WaitFor([] { return CountProcesses("Brimvault.exe") > 0; }, kStartTimeout));
-    HWND popup = FindPopup(tray.Id());
-    EXPECT_EQ(WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 4000), savedOn);
+    RunningTray tray(installation);
+    ASSERT_TRUE(tray.Ready());
+    ASSERT_TRUE(WaitFor([] { return CountProcesses("Brimvault.exe") > 0; }, kTrayStartTimeoutMs));
+    EXPECT_EQ(WaitFor([&] { return IsWindowVisible(tray.popup) != FALSE; }, 4000), savedOn);
 
     // Its first turn removes what the kill left.
     ASSERT_TRUE(hardening::TurnSwitch(tray, savedOn, path, 5000));

@@ -9,6 +9,7 @@
 #include "res/resource.h"
 #include "tests/hardening/hardening_support.h"
 #include "tests/harness/Harness.h"
+#include "tests/harness/RunningTray.h"
 
 namespace hardening {
 
@@ -16,9 +17,8 @@ namespace hardening {
 // question Yes (the write follows at once). False when no question came
 // within the time. The command waits in the queue until the message loop
 // runs, after the start-up pause.
-inline bool BeginSwitchTurn(const harness::Process &tray, bool alertsOn, DWORD waitMs) {
-    HWND frame = harness::WaitForWindowOf(tray.Id(), "", "Ostrafell Tray", waitMs);
-    if (frame == nullptr || !harness::PostCommand(frame, ID_TOGGLE_ALERTS)) return false;
+inline bool BeginSwitchTurn(const harness::RunningTray &tray, bool alertsOn, DWORD waitMs) {
+    if (tray.frame == nullptr || !harness::PostCommand(tray.frame, ID_TOGGLE_ALERTS)) return false;
     if (!alertsOn) return true;
     harness::MessageBoxInfo box;
     return harness::WaitForMessageBox(tray.Id(), waitMs, &box) && harness::PressButton(box, IDYES);
@@ -27,7 +27,8 @@ inline bool BeginSwitchTurn(const harness::Process &tray, bool alertsOn, DWORD w
 // Turns the switch once and waits until the file at `path` changes, at most
 // waitMs (a file the switch cannot write stays as it was). False, and a
 // failure, when the command asked nothing where it must.
-inline bool TurnSwitch(const harness::Process &tray, bool alertsOn, const std::string &path, DWORD waitMs) {
+inline bool TurnSwitch(const harness::RunningTray &tray, bool alertsOn, const std::string &path,
+                       DWORD waitMs) {
     const std::string before = FileStamp(path);
     if (!BeginSwitchTurn(tray, alertsOn, waitMs)) {
         ADD_FAILURE() << "the alert switch asked nothing";

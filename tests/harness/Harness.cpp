@@ -7,6 +7,12 @@
 #include <fstream>
 #include <utility>
 
+#include "alerts/HistoryWnd.h"
+#include "alerts/MsgWnd.h"
+#include "control/UpdateGuard.h"
+#include "res/resource.h"
+#include "tray/SystemTray.h"
+
 namespace harness {
 
 bool WaitFor(const std::function<bool()> &condition, DWORD timeoutMs, DWORD pollMs) {
@@ -99,6 +105,45 @@ std::vector<std::string> ListFolder(const std::string &folder) {
     return names;
 }
 
+ScratchFolder::ScratchFolder() {
+    static int counter = 0;
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    std::string base = temp;
+    if (!base.empty() && base.back() == '\\') base.pop_back();
+    path_ = base + "\\bv scratch " + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    RemoveTree(path_);
+    CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+ScratchFolder::ScratchFolder(const std::string &path) : path_(path) {
+    RemoveTree(path_);
+    CreateDirectoryA(path_.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder() { RemoveTree(path_); }
+
+bool ScratchFolder::MakeFolder(const std::string &relative) const {
+    return CreateDirectoryA(At(relative).c_str(), nullptr) != FALSE;
+}
+
+bool ScratchFolder::WriteFile(const std::string &relative, const std::string &bytes) const {
+    return WriteTextFile(At(relative), bytes);
+}
+
+std::string ScratchFolder::ReadFile(const std::string &relative) const {
+    std::string bytes;
+    return ReadSharedFile(At(relative), bytes) ? bytes : "<missing>";
+}
+
+std::vector<std::string> ScratchFolder::List(const std::string &relative) const {
+    return ListFolder(relative.empty() ? path_ : At(relative));
+}
+
+std::string BrandingFile(const std::string &branding) {
+    return "<Brimvault><Branding>" + branding + "</Branding></Brimvault>\n";
+}
+
 Installation::Installation(const std::string &name, const InstallOptions &options) {
     static int counter = 0;
     root_ = options.parent.empty()
@@ -115,7 +160,14 @@ Installation::Installation(const std::string &name, const InstallOptions &option
         WriteTextFile(home_ + "\\htmlgui\\help\\index.html", "<html><body>Help</body></html>\n");
     }
     std::string tray = WindowsPathOfUnix(EnvironmentValue("BV_TRAY_EXE"));
-    CopyFileA(tray.c_str(), TrayExe().c_str(), FALSE);
+    complete_ = CopyFileA(tray.c_str(), TrayExe().c_str(), FALSE) != FALSE;
+    if (options.standIns) complete_ = InstallStandIns(*this) && complete_;
+    if (options.disarmed) complete_ = DisarmWatchdog(*this) && complete_;
+    if (!options.branding.empty())
+        complete_ = WriteConf("BVTrayBranding.conf", options.branding) && complete_;
+    if (!options.popups)
+        complete_ =
+            WriteConf("WebConsoleConfiguration.conf", "webconsoleport=6060\r\nIPCAlerts=0\r\n") && complete_;
 }
 
 Installation::~Installation() {
@@ -132,6 +184,10 @@ bool Installation::WriteConf(const std::string &file, const std::string &text) c
 
 std::string Installation::ReadConf(const std::string &file) const {
     return ReadTextFile(home_ + "\\conf\\" + file);
+}
+
+bool DisarmWatchdog(const Installation &installation) {
+    return CreateDirectoryA((installation.Home() + "\\" + kProgressFileName).c_str(), nullptr) != FALSE;
 }
 
 Process::~Process() { Terminate(); }
@@ -328,22 +384,31 @@ HWND FindWindowOf(DWORD processId, const std::string &className, const std::stri
 
 HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title,
                      DWORD timeoutMs) {
+    return WaitForWindow(
+        processId, [&](DWORD id) { return FindWindowOf(id, className, title); }, timeoutMs);
+}
+
+HWND FindFrame(DWORD processId) { return FindWindowOf(processId, "", BV_FRAME_TITLE); }
+HWND FindTrayWindow(DWORD processId) { return FindWindowOf(processId, kTrayClassName); }
+HWND FindPopup(DWORD processId) { return FindWindowOf(processId, kPopupClassName); }
+HWND FindHistory(DWORD processId) { return FindWindowOf(processId, kHistoryClassName); }
+// The dialog class, which the About box shares with message boxes.
+HWND FindAbout(DWORD processId) { return FindWindowOf(processId, "#32770", BV_ABOUT_CAPTION); }
+
+HWND WaitForWindow(DWORD processId, const std::function<HWND(DWORD)> &find, DWORD timeoutMs) {
     HWND found = nullptr;
-    WaitFor([&] { return (found = FindWindowOf(processId, className, title)) != nullptr; }, timeoutMs);
+    WaitFor([&] { return (found = find(processId)) != nullptr; }, timeoutMs);
     return found;
 }
 
-HWND FindFrame(DWORD processId) { return FindWindowOf(processId, "", "Ostrafell Tray"); }
-HWND FindTrayWindow(DWORD processId) { return FindWindowOf(processId, "BrimvaultTrayIcon"); }
-HWND FindPopup(DWORD processId) { return FindWindowOf(processId, "BrimvaultPopup"); }
-
 bool PostTrayNotify(HWND trayWindow, WPARAM iconId, UINT mouseMessage) {
-    return PostMessageA(trayWindow, 1034, iconId, mouseMessage) != FALSE;
+    return PostMessageA(trayWindow, WM_TRAYICON_NOTIFY, iconId, mouseMessage) != FALSE;
 }
 
 LRESULT SendTrayNotify(HWND trayWindow, WPARAM iconId, UINT mouseMessage) {
     DWORD_PTR result = 0xdeadbeef;
-    SendMessageTimeoutA(trayWindow, 1034, iconId, mouseMessage, SMTO_ABORTIFHUNG, 5000, &result);
+    SendMessageTimeoutA(trayWindow, WM_TRAYICON_NOTIFY, iconId, mouseMessage, SMTO_ABORTIFHUNG, 5000,
+                        &result);
     return static_cast<LRESULT>(result);
 }
 

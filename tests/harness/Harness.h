@@ -33,12 +33,46 @@ void RemoveTree(const std::string &path);
 // The names in a folder, "." and ".." left out, in the order found.
 std::vector<std::string> ListFolder(const std::string &folder);
 
+// A folder of the test's own, made afresh and removed with everything in it
+// when the test ends.
+class ScratchFolder {
+public:
+    // A new folder with blanks in its name under the user's temp folder.
+    ScratchFolder();
+    // The folder at that path.
+    explicit ScratchFolder(const std::string &path);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    const std::string &Path() const { return path_; }
+    std::string At(const std::string &relative) const { return path_ + "\\" + relative; }
+    bool MakeFolder(const std::string &relative) const;
+    bool WriteFile(const std::string &relative, const std::string &bytes) const;
+    // The file's bytes; "<missing>" when it cannot be read.
+    std::string ReadFile(const std::string &relative) const;
+    // The names in the folder, or in one below it.
+    std::vector<std::string> List(const std::string &relative = std::string()) const;
+
+private:
+    std::string path_;
+};
+
+// What a test's installation holds beside the tray program.
 struct InstallOptions {
     bool webConsole = true;  // apache, php and htmlgui with the help index
     std::string parent;      // folder that holds the home; a unique one when empty
+    bool standIns = false;   // the engine's stand-in in bin, the web server's in apache
+    bool disarmed = false;   // the watchdog starts disarmed: it leaves the engine to the test
+    bool popups = true;      // false: web console settings that turn alerts off
+    std::string branding;    // the branding file's text (see BrandingFile); none when empty
 };
 
-// A product installation laid out for one test and removed afterwards.
+// The branding file around the content of its Branding element.
+std::string BrandingFile(const std::string &branding);
+
+// A product installation laid out for one test and removed afterwards, with
+// whatever stand-ins of it still run.
 class Installation {
 public:
     explicit Installation(const std::string &name, const InstallOptions &options = {});
@@ -48,13 +82,21 @@ public:
 
     const std::string &Home() const { return home_; }
     std::string TrayExe() const { return home_ + "\\bin\\BrimvaultTray.exe"; }
+    // True when everything the options asked for was laid out.
+    bool Complete() const { return complete_; }
     bool WriteConf(const std::string &file, const std::string &text) const;
     std::string ReadConf(const std::string &file) const;
 
 private:
     std::string root_;
     std::string home_;
+    bool complete_ = false;
 };
+
+// A progress file that cannot be read (a folder of that name) starts the
+// watchdog disarmed: it leaves the engine, there or not, to the test and
+// asks nothing. True when the folder was made.
+bool DisarmWatchdog(const Installation &installation);
 
 // One running copy of a program; ended when this is destroyed.
 class Process {
@@ -80,6 +122,8 @@ private:
 };
 
 Process StartTray(const Installation &installation);
+// How long a tray may take to show its windows (it runs at idle priority).
+constexpr DWORD kTrayStartTimeoutMs = 40000;
 
 // The ids of the running processes with this file name (letter case ignored).
 std::vector<DWORD> ProcessIdsNamed(const std::string &exeName);
@@ -106,9 +150,15 @@ bool InstallStandIns(const Installation &installation);
 HWND FindWindowOf(DWORD processId, const std::string &className, const std::string &title = "");
 HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title,
                      DWORD timeoutMs);
-HWND FindFrame(DWORD processId);  // the hidden main frame, "Ostrafell Tray"
-HWND FindTrayWindow(DWORD processId);
+// The tray's windows, by the names the program gives them.
+HWND FindFrame(DWORD processId);       // the hidden main frame
+HWND FindTrayWindow(DWORD processId);  // the icon's window
 HWND FindPopup(DWORD processId);
+HWND FindHistory(DWORD processId);  // Recent Messages
+HWND FindAbout(DWORD processId);
+// Waits until the finder finds a window of the process; nullptr when the
+// time ran out.
+HWND WaitForWindow(DWORD processId, const std::function<HWND(DWORD)> &find, DWORD timeoutMs);
 
 // A tray notification as the shell sends it; posted, so a menu that it opens
 // does not block the caller.

@@ -11,11 +11,11 @@
 #include "config/ConsoleConfig.h"
 #include "config/ProductConfig.h"
 #include "core/ProductState.h"
-#include "tests/unit/config_test_support.h"
+#include "tests/harness/Harness.h"
 
 namespace {
 
-using configtest::ScratchFolder;
+using harness::ScratchFolder;
 using Names = std::vector<std::string>;
 
 const char kConsoleFile[] = "conf\\WebConsoleConfiguration.conf";

@@ -9,11 +9,11 @@
 
 #include "config/Platform.h"
 #include "config/PlatformRules.h"
-#include "tests/unit/config_test_support.h"
+#include "tests/harness/Harness.h"
 
 namespace {
 
-using configtest::ScratchFolder;
+using harness::ScratchFolder;
 
 // ---- The probe: a copy of a small program that prints what it sees. ----
 

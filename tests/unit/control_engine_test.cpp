@@ -19,9 +19,9 @@
 namespace {
 
 using controltest::BoxAnswerer;
-using controltest::ScratchDir;
 using controltest::ScratchHome;
 using controltest::TestService;
+using harness::ScratchFolder;
 
 const char kEngine[] = "Brimvault.exe";
 
@@ -108,7 +108,7 @@ TEST_F(EngineTest, WebServerNamesArriveAsOneArgument) {
 TEST_F(EngineTest, LaunchFailuresAreShownInTheBox) {
     ScratchHome noEngine("C:\\bv-no-engine", false);
     ScratchHome notProgram("C:\\bv-not-a-program", false);
-    controltest::WriteFile(notProgram.Sub("bin\\Brimvault.exe"), "This is not a program.\r\n");
+    controltest::WriteFile(notProgram.At("bin\\Brimvault.exe"), "This is not a program.\r\n");
     const std::string fileNotFound =
         "Error in starting Acme from Tray. File not found. Please check <Home>\\bin\\Brimvault.exe file "
         "exists.";

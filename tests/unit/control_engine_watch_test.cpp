@@ -17,7 +17,7 @@
 namespace {
 
 using controltest::Child;
-using controltest::ScratchDir;
+using harness::ScratchFolder;
 
 const char kProbe[] = "BvEngineProbe.exe";
 
@@ -33,7 +33,7 @@ protected:
 
     std::unique_ptr<Child> Spawn() { return controltest::SpawnListed(program, kProbe); }
 
-    ScratchDir dir{"C:\\bv-engine-watch-test"};
+    ScratchFolder dir{"C:\\bv-engine-watch-test"};
     std::string program;
     EngineQuery query;
 };

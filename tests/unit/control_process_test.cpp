@@ -14,7 +14,7 @@
 namespace {
 
 using controltest::Child;
-using controltest::ScratchDir;
+using harness::ScratchFolder;
 
 const char kProbe[] = "BvProcessProbe.exe";
 
@@ -30,7 +30,7 @@ protected:
 
     std::unique_ptr<Child> Spawn() { return controltest::SpawnListed(program, kProbe); }
 
-    ScratchDir dir{"C:\\bv-process-test"};
+    ScratchFolder dir{"C:\\bv-process-test"};
     std::string program;
 };
 

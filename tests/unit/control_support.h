@@ -56,34 +56,19 @@ inline void WriteFile(const std::string &path, const std::string &content) {
     file << content;
 }
 
-// A folder removed with everything in it when the test ends.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string &path) : path_(path) {
-        RemoveTree(path_);
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    ~ScratchDir() { RemoveTree(path_); }
-    ScratchDir(const ScratchDir &) = delete;
-    ScratchDir &operator=(const ScratchDir &) = delete;
-    const std::string &Path() const { return path_; }
-    std::string Sub(const std::string &part) const { return path_ + "\\" + part; }
-
-private:
-    std::string path_;
-};
+using harness::ScratchFolder;
 
 // An installation laid out as the product's: {home}\bin\Brimvault.exe and
 // {home}\apache\Apache.exe, copies of the stand-ins.
-class ScratchHome : public ScratchDir {
+class ScratchHome : public ScratchFolder {
 public:
-    explicit ScratchHome(const std::string &path, bool withEngine = true) : ScratchDir(path) {
-        CreateDirectoryA(Sub("bin").c_str(), nullptr);
-        CreateDirectoryA(Sub("apache").c_str(), nullptr);
-        if (withEngine) CopyFileA(Standin("Brimvault.exe").c_str(), Sub("bin\\Brimvault.exe").c_str(), FALSE);
-        CopyFileA(Standin("Apache.exe").c_str(), Sub("apache\\Apache.exe").c_str(), FALSE);
+    explicit ScratchHome(const std::string &path, bool withEngine = true) : ScratchFolder(path) {
+        CreateDirectoryA(At("bin").c_str(), nullptr);
+        CreateDirectoryA(At("apache").c_str(), nullptr);
+        if (withEngine) CopyFileA(Standin("Brimvault.exe").c_str(), At("bin\\Brimvault.exe").c_str(), FALSE);
+        CopyFileA(Standin("Apache.exe").c_str(), At("apache\\Apache.exe").c_str(), FALSE);
     }
-    std::string ApacheLog() const { return Sub("apache\\Apache.log"); }
+    std::string ApacheLog() const { return At("apache\\Apache.log"); }
 };
 
 using harness::ProcessIdsNamed;
@@ -146,8 +131,9 @@ inline std::unique_ptr<Child> SpawnListed(const std::string &program, const std:
 
 // A copy of a stand-in under a name of the test's own, so that the test's
 // processes cannot be mistaken for anyone else's.
-inline std::string CopyStandinAs(const ScratchDir &dir, const std::string &standin, const std::string &name) {
-    std::string target = dir.Sub(name);
+inline std::string CopyStandinAs(const ScratchFolder &dir, const std::string &standin,
+                                 const std::string &name) {
+    std::string target = dir.At(name);
     CopyFileA(Standin(standin).c_str(), target.c_str(), FALSE);
     return target;
 }

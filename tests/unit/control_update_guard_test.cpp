@@ -13,7 +13,7 @@
 namespace {
 
 using controltest::Child;
-using controltest::ScratchDir;
+using harness::ScratchFolder;
 
 TEST(UpdateGuardTest, InstallerNameIsTheFileNameOfLineTwo) {
     struct Case {
@@ -51,13 +51,13 @@ protected:
     }
 
     static constexpr const char *kInstaller = "BvInstallerProbe.exe";
-    ScratchDir home{"C:\\bv-update-guard-home"};
-    ScratchDir tools{"C:\\bv-update-guard-tools"};
+    ScratchFolder home{"C:\\bv-update-guard-home"};
+    ScratchFolder tools{"C:\\bv-update-guard-tools"};
     std::unique_ptr<Child> installer;
 };
 
 TEST_F(UpdateGuardFileTest, VerdictFollowsTheFileAndTheInstaller) {
-    const std::string progress = home.Sub("installation-progress.txt");
+    const std::string progress = home.At("installation-progress.txt");
     struct Case {
         const char *what;
         const char *content;  // null: no file
@@ -85,7 +85,7 @@ TEST_F(UpdateGuardFileTest, VerdictFollowsTheFileAndTheInstaller) {
 }
 
 TEST_F(UpdateGuardFileTest, UnreadableProgressStartsTheWatchdogDisarmed) {
-    const std::string progress = home.Sub("installation-progress.txt");
+    const std::string progress = home.At("installation-progress.txt");
     ASSERT_TRUE(CreateDirectoryA(progress.c_str(), nullptr));
     EXPECT_EQ(JudgeInterruptedUpdate(home.Path(), false), UpdateGuardVerdict::StartDisarmed);
     RemoveDirectoryA(progress.c_str());

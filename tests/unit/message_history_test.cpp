@@ -11,9 +11,9 @@
 #include "alerts/MessageHistory.h"
 #include "alerts/MessageLog.h"
 #include "alerts/MessageRecorder.h"
-#include "tests/unit/config_test_support.h"
+#include "tests/harness/Harness.h"
 
-using configtest::ScratchFolder;
+using harness::ScratchFolder;
 
 namespace {
 
