@@ -58,16 +58,21 @@ struct MenuLine {
 
 int Brightness(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF); }
 
+// How long a wait for the tray's user-interface thread to act (a menu on
+// screen, a setting written) may take on a loaded machine: it bounds only
+// how long a failing test waits.
+const DWORD kBusyUiMs = 15000;
+
 // Opens the tray menu and reads its lines of text from a screenshot, top to
 // bottom; separators are left out. The menu is closed again. The click waits
 // in the queue until the tray's message loop runs, up to `timeoutMs`.
-std::vector<MenuLine> ReadTrayMenu(const RunningTray &t, DWORD timeoutMs = 5000) {
+std::vector<MenuLine> ReadTrayMenu(const RunningTray &t, DWORD timeoutMs = kBusyUiMs) {
     std::vector<MenuLine> lines;
     // A right click as the shell reports it to an icon of its version 3.
     if (!PostTrayNotify(t.tray, 130, WM_RBUTTONUP) || !PostTrayNotify(t.tray, 130, WM_CONTEXTMENU))
         return lines;
     HWND menu = WaitForWindowOf(t.process.Id(), "#32768", "", timeoutMs);
-    if (menu == nullptr || !WaitFor([&] { return IsWindowVisible(menu) != FALSE; }, 5000)) return lines;
+    if (menu == nullptr || !WaitFor([&] { return IsWindowVisible(menu) != FALSE; }, kBusyUiMs)) return lines;
     Sleep(200);  // drawn once it shows
     RECT r = {};
     GetWindowRect(menu, &r);
@@ -217,7 +222,7 @@ TEST(AlertsTest, EngineAlertsShowOneAfterAnotherAndAClickMovesOn) {
     // (an unseen error or warning would open Recent Messages instead).
     // The switch writes the file once the flag has changed.
     auto switchLineIs = [&](const char *line) {
-        return WaitFor([&] { return SwitchLine(t.Home().ReadConf(kConsoleFile)) == line; }, 5000);
+        return WaitFor([&] { return SwitchLine(t.Home().ReadConf(kConsoleFile)) == line; }, kBusyUiMs);
     };
     ASSERT_TRUE(PostCommand(t.frame, 32784));
     MessageBoxInfo box;
@@ -349,7 +354,7 @@ TEST(AlertsTest, SwitchAsksBeforeTurningOffAndTheChoiceSurvivesARestart) {
     MessageBoxInfo box;
     ASSERT_TRUE(WaitForMessageBox(t.process.Id(), 5000, &box));
     ASSERT_TRUE(PressButton(box, IDYES));
-    ASSERT_TRUE(WaitFor([&] { return t.Home().ReadConf(kConsoleFile) != before; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return t.Home().ReadConf(kConsoleFile) != before; }, kBusyUiMs));
     EXPECT_EQ(t.Home().ReadConf(kConsoleFile), before + "IPCAlerts=0\r\n");
     menu = ReadTrayMenu(t);
     ASSERT_GT(menu.size(), kSwitchLine);
@@ -465,7 +470,7 @@ const int kHistoryList = 1001;
 const int kHistoryClear = 1003;
 
 ::testing::AssertionResult HistoryEntryReads(const RunningTray &t, const std::string &label,
-                                             DWORD timeoutMs = 5000) {
+                                             DWORD timeoutMs = kBusyUiMs) {
     std::vector<MenuLine> menu = ReadTrayMenu(t, timeoutMs);
     if (menu.size() != 8) return ::testing::AssertionFailure() << menu.size() << " lines in the menu";
     if (menu.back().Grey()) return ::testing::AssertionFailure() << "the history entry is disabled";
@@ -518,7 +523,8 @@ TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSe
 
     // Popups on: what a popup showed is announced once and is not new.
     ASSERT_TRUE(PostCommand(t.frame, 32784));
-    ASSERT_TRUE(WaitFor([&] { return SwitchLine(t.Home().ReadConf(kConsoleFile)) == "IPCAlerts=1"; }, 5000));
+    ASSERT_TRUE(
+        WaitFor([&] { return SwitchLine(t.Home().ReadConf(kConsoleFile)) == "IPCAlerts=1"; }, kBusyUiMs));
     AlertEventWatch announced(t.popup);
     ASSERT_TRUE(Engine("--send \"INFO:Backup started\" --send \"INFO:Backup finished\""));
     for (const char *text : {"\nBackup started", "\nBackup finished"}) {

@@ -395,7 +395,7 @@ TEST(ConsoleTest, HelpAddressThatIsASwitchOpensNothingAndSaysWhy) {
     ASSERT_TRUE(installation.WriteConf("BVTrayBranding.conf", Branding("Acme", "--user-data-dir=C:\\x")));
 
     RunningTray tray(installation);
-    ASSERT_TRUE(tray.ready);
+    ASSERT_TRUE(tray.Ready());
     ASSERT_TRUE(PostCommand(tray.frame, kHelp));
     MessageBoxInfo box;
     const bool told = WaitForMessageBox(tray.process.Id(), kAnswerTimeout, &box);

@@ -140,7 +140,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    size_t PrivateBytes() const { return PrivateBytesOf(tray_.Handle()); }
+    size_t PrivateBytes() const { return PrivateBytesOf(tray_->process.Handle()); }
 
     // The private memory once it holds still: the same, give or take a page,
     // twice a second apart.
@@ -161,7 +161,7 @@ protected:
     // The lines of the history window, newest first; the window is closed again.
     std::vector<std::string> HistoryLines(HWND frame) const {
         PostCommand(frame, kRecentMessages);
-        HWND history = WaitForWindowOf(tray_.Id(), "BrimvaultHistory", "", 10000);
+        HWND history = WaitForWindow(tray_->Id(), FindHistory, 10000);
         if (history == nullptr) return {};
         WaitFor([&] { return IsWindowVisible(history) != FALSE; }, 10000);
         HWND list = GetDlgItem(history, kHistoryList);
@@ -266,10 +266,10 @@ TEST_F(PipeAbuseTest, HeldFloodedAndOversizedConnectionsLeaveTheNextAlertAndNoth
         // own for hours): each read of it is one message, about 2,000 of
         // them, each queued, kept in the history and logged.
         SCOPED_TRACE("one client writes 1 MiB of text in one go, with popups off");
-        HWND frame = FindFrame(tray_.Id());
+        HWND frame = FindFrame(tray_->Id());
         ASSERT_NE(frame, nullptr);
-        const std::string console = installation_.Home() + "\\conf\\WebConsoleConfiguration.conf";
-        ASSERT_TRUE(hardening::TurnSwitch(tray_, true, console, 10000));
+        const std::string console = tray_->Home().Home() + "\\conf\\WebConsoleConfiguration.conf";
+        ASSERT_TRUE(hardening::TurnSwitch(*tray_, true, console, 10000));
         ASSERT_NE(ReadTextFile(console).find("IPCAlerts=0"), std::string::npos) << "popups are still on";
         const std::string logFolder = MessageLogFolder("Brimvault");
         RemoveTree(logFolder);
@@ -334,7 +334,7 @@ TEST_F(PipeAbuseTest, HeldFloodedAndOversizedConnectionsLeaveTheNextAlertAndNoth
                     << "after the first write " << memoryAfterFirst / 1024 << " KiB";
             }
         }
-        ASSERT_TRUE(hardening::TurnSwitch(tray_, false, console, 10000));
+        ASSERT_TRUE(hardening::TurnSwitch(*tray_, false, console, 10000));
         EXPECT_TRUE(ShowsAlert("Shown after 1 MiB"));
         EXPECT_TRUE(BackToBaseline());
         took("1 MiB");
