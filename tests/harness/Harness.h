@@ -188,6 +188,18 @@ std::vector<MessageBoxInfo> FindMessageBoxes(DWORD processId);
 bool WaitForMessageBox(DWORD processId, DWORD timeoutMs, MessageBoxInfo *box);
 bool PressButton(const MessageBoxInfo &box, int buttonId);
 
+// A 32-bit colour bitmap's format, top row first, as the tests read pixels.
+inline BITMAPINFO TopDownRgb32(int width, int height) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
 // A screenshot of the whole display, read from the X server.
 class Screenshot {
 public:

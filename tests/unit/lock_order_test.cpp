@@ -42,6 +42,34 @@ struct Locks {
     win::CriticalSectionLock log{lockrank::kMessageLog, "log"};
     win::CriticalSectionLock otherLog{lockrank::kMessageLog, "otherLog"};
     win::CriticalSectionLock unranked;
+
+    // t: turn, d: dispatch, q: queue, l: log, o: the other log, u: unranked
+    void Enter(char which) {
+        if (which == 't')
+            turn.Enter();
+        else
+            Section(which).Enter();
+    }
+    void Leave(char which) {
+        if (which == 't')
+            turn.Leave();
+        else
+            Section(which).Leave();
+    }
+    win::CriticalSectionLock &Section(char which) {
+        switch (which) {
+            case 'd':
+                return dispatch;
+            case 'q':
+                return queue;
+            case 'l':
+                return log;
+            case 'o':
+                return otherLog;
+            default:
+                return unranked;
+        }
+    }
 };
 
 TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
@@ -50,7 +78,6 @@ TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
         std::vector<char> order;  // taken in this order, left in reverse
         std::string report;       // empty: none
     };
-    // t: turn, d: dispatch, q: queue, l: log, o: the other log, u: unranked
     const Case cases[] = {
         {"the whole chain", {'t', 'd', 'q', 'l'}, ""},
         {"a step left out", {'t', 'q'}, ""},
@@ -68,52 +95,8 @@ TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
         SCOPED_TRACE(c.name);
         reported.clear();
         Locks locks;
-        auto take = [&](char which) {
-            switch (which) {
-                case 't':
-                    locks.turn.Enter();
-                    break;
-                case 'd':
-                    locks.dispatch.Enter();
-                    break;
-                case 'q':
-                    locks.queue.Enter();
-                    break;
-                case 'l':
-                    locks.log.Enter();
-                    break;
-                case 'o':
-                    locks.otherLog.Enter();
-                    break;
-                default:
-                    locks.unranked.Enter();
-                    break;
-            }
-        };
-        auto leave = [&](char which) {
-            switch (which) {
-                case 't':
-                    locks.turn.Leave();
-                    break;
-                case 'd':
-                    locks.dispatch.Leave();
-                    break;
-                case 'q':
-                    locks.queue.Leave();
-                    break;
-                case 'l':
-                    locks.log.Leave();
-                    break;
-                case 'o':
-                    locks.otherLog.Leave();
-                    break;
-                default:
-                    locks.unranked.Leave();
-                    break;
-            }
-        };
-        for (char which : c.order) take(which);
-        for (auto it = c.order.rbegin(); it != c.order.rend(); ++it) leave(*it);
+        for (char which : c.order) locks.Enter(which);
+        for (auto it = c.order.rbegin(); it != c.order.rend(); ++it) locks.Leave(*it);
         if (c.report.empty()) {
             EXPECT_TRUE(reported.empty()) << reported.front();
         } else {

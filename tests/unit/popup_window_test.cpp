@@ -16,6 +16,7 @@
 #include "alerts/AlertChannel.h"
 #include "alerts/MsgWnd.h"
 #include "core/ProductState.h"
+#include "tests/harness/Harness.h"
 #include "tests/unit/TestWindows.h"
 
 namespace {
@@ -78,13 +79,7 @@ std::string Describe(const RECT &r) {
 int InkWidth(HWND window, const RECT &area, COLORREF background) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = harness::TopDownRgb32(width, height);
     void *bits = nullptr;
     HDC screen = GetDC(window);
     HDC copy = CreateCompatibleDC(screen);

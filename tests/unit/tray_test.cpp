@@ -5,6 +5,7 @@
 #include "alerts/MessageRecorder.h"
 #include "alerts/MsgWnd.h"
 #include "app/AlertWiring.h"
+#include "tests/harness/Harness.h"
 #include "tests/unit/TestWindows.h"
 #include "tray/SystemTray.h"
 #include "tray/TrayInput.h"
@@ -337,12 +338,7 @@ std::uint32_t IconPixel(UINT id, int size, int x, int y) {
     ICONINFO info = {};
     if (icon == nullptr || !GetIconInfo(icon, &info)) return 0xFFFFFFFF;
     std::vector<std::uint32_t> bgra(static_cast<size_t>(size * size));
-    BITMAPINFO format = {};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = size;
-    format.bmiHeader.biHeight = -size;  // top row first
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
+    BITMAPINFO format = harness::TopDownRgb32(size, size);
     HDC screen = GetDC(nullptr);
     GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(size), bgra.data(), &format, DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
