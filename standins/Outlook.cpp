@@ -42,6 +42,8 @@ const char kProgId[] = "Outlook.Application";
 const char kWindowClass[] = "BrimvaultMailStandInFolder";
 // A server started by the automation service that nobody connects to ends.
 const UINT kIdleTimeoutMs = 60000;
+// How long the server stays after its loop has ended, for its last answer.
+const DWORD kAnswerGraceMs = 300;
 
 std::string OwnPath() {
     char path[MAX_PATH] = {};
@@ -525,6 +527,10 @@ int Serve() {
         DispatchMessageA(&message);
     }
 
+    // The answer to the call that ended the loop (Quit) goes out from COM's
+    // own thread after the call has returned: a server gone before then
+    // leaves its caller an RPC failure, as a loaded machine showed.
+    Sleep(kAnswerGraceMs);
     RevokeActiveObject(activeCookie, nullptr);
     CoRevokeClassObject(classCookie);
     CoDisconnectObject(static_cast<IDispatch *>(&application), 0);
