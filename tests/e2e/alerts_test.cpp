@@ -71,8 +71,9 @@ std::vector<MenuLine> ReadTrayMenu(const RunningTray &t, DWORD timeoutMs = kBusy
     // A right click as the shell reports it to an icon of its version 3.
     if (!PostTrayNotify(t.tray, 130, WM_RBUTTONUP) || !PostTrayNotify(t.tray, 130, WM_CONTEXTMENU))
         return lines;
-    HWND menu = WaitForWindowOf(t.process.Id(), "#32768", "", timeoutMs);
-    if (menu == nullptr || !WaitFor([&] { return IsWindowVisible(menu) != FALSE; }, kBusyUiMs)) return lines;
+    HWND menu = WaitForWindow(
+        t.process.Id(), [](DWORD id) { return FindVisibleWindowOf(id, "#32768"); }, timeoutMs);
+    if (menu == nullptr) return lines;
     Sleep(200);  // drawn once it shows
     RECT r = {};
     GetWindowRect(menu, &r);

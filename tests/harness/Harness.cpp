@@ -349,6 +349,7 @@ struct WindowQuery {
     std::string title;
     bool anyTitle;
     HWND found;
+    bool visibleOnly = false;
 };
 
 BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lp) {
@@ -359,6 +360,7 @@ BOOL CALLBACK MatchWindow(HWND hwnd, LPARAM lp) {
     char name[256] = {};
     GetClassNameA(hwnd, name, sizeof name);
     if (!query->className.empty() && query->className != name) return TRUE;
+    if (query->visibleOnly && !IsWindowVisible(hwnd)) return TRUE;
     if (!query->anyTitle) {
         char title[512] = {};
         GetWindowTextA(hwnd, title, sizeof title);
@@ -378,6 +380,13 @@ std::string TextOf(HWND hwnd) {
 
 HWND FindWindowOf(DWORD processId, const std::string &className, const std::string &title) {
     WindowQuery query{processId, className, title, title.empty(), nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));
+    return query.found;
+}
+
+HWND FindVisibleWindowOf(DWORD processId, const std::string &className) {
+    WindowQuery query{processId, className, "", true, nullptr};
+    query.visibleOnly = true;
     EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&query));
     return query.found;
 }

@@ -148,6 +148,9 @@ bool InstallStandIns(const Installation &installation);
 
 // Windows of a process.
 HWND FindWindowOf(DWORD processId, const std::string &className, const std::string &title = "");
+// The same among the visible windows only: a menu just closed may linger
+// hidden beside the one that opens next.
+HWND FindVisibleWindowOf(DWORD processId, const std::string &className);
 HWND WaitForWindowOf(DWORD processId, const std::string &className, const std::string &title,
                      DWORD timeoutMs);
 // The tray's windows, by the names the program gives them.
