@@ -467,7 +467,11 @@ const int kHistoryClear = 1003;
 
 ::testing::AssertionResult HistoryEntryReads(const RunningTray &t, const std::string &label,
                                              DWORD timeoutMs = kBusyUiMs) {
-    std::vector<MenuLine> menu = ReadTrayMenu(t, timeoutMs);
+    // A menu caught before it was drawn (seen while the history window gave
+    // up the front) reads no line at all: that read is taken again, never
+    // one that read lines.
+    std::vector<MenuLine> menu;
+    for (int tries = 0; tries < 3 && menu.empty(); ++tries) menu = ReadTrayMenu(t, timeoutMs);
     if (menu.size() != 8) return ::testing::AssertionFailure() << menu.size() << " lines in the menu";
     if (menu.back().Grey()) return ::testing::AssertionFailure() << "the history entry is disabled";
     return ReadsAmong(menu.back(), label, kHistoryLabels);
