@@ -340,13 +340,23 @@ int Service(const std::string &action, const std::string &program) {
             },
             15000);
         DeleteService(old.Get());
+        // The service goes only once no handle of it is left open.
+        old.Close();
     }
     if (action != "install") return 0;
     std::string binaryPath = "\"" + program + "\"";
-    win::ScopedServiceHandle service(
-        CreateServiceA(manager.Get(), kWebServerService, kWebServerService, SERVICE_ALL_ACCESS,
-                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                       binaryPath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
+    win::ScopedServiceHandle service;
+    // One left by an interrupted run stays marked for deletion until its
+    // process has ended.
+    WaitFor(
+        [&] {
+            service.Attach(CreateServiceA(manager.Get(), kWebServerService, kWebServerService,
+                                          SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                          SERVICE_ERROR_IGNORE, binaryPath.c_str(), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr));
+            return service || GetLastError() != ERROR_SERVICE_MARKED_FOR_DELETE;
+        },
+        30000, 200);
     if (!service || !StartServiceA(service.Get(), 0, nullptr)) return 1;
     SERVICE_STATUS status = {};
     bool running = WaitFor(
