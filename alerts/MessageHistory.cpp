@@ -29,6 +29,22 @@ bool SameIgnoringCase(const std::string &text, const char *upper) {
 
 bool IsControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
+// The text on one line: each run of control characters becomes one blank.
+std::string OneLine(const std::string &text) {
+    std::string line;
+    bool inControlRun = false;
+    for (char c : text) {
+        if (IsControl(c)) {
+            if (!inControlRun) line += ' ';
+            inControlRun = true;
+        } else {
+            line += c;
+            inControlRun = false;
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 std::string MessageLevelName(MessageLevel level) {
@@ -58,27 +74,14 @@ std::string MessageLine(const MessageRecord &record) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
                   t.minute, t.second);
-    std::string line = std::string(stamp) + "\t" + MessageLevelName(record.level) + "\t";
-    bool inControlRun = false;
-    for (char c : record.text) {
-        if (IsControl(c)) {
-            if (!inControlRun) line += ' ';
-            inControlRun = true;
-        } else {
-            line += c;
-            inControlRun = false;
-        }
-    }
-    return line;
+    return std::string(stamp) + "\t" + MessageLevelName(record.level) + "\t" + OneLine(record.text);
 }
 
 std::string MessageAlarmLine(const MessageRecord &record) {
-    // "YYYY-MM-DD HH:MM:SS\tLEVEL\ttext": the time, then the level and the text.
-    const std::string line = MessageLine(record);
-    const std::size_t levelAt = line.find('\t') + 1;
-    const std::size_t textAt = line.find('\t', levelAt) + 1;
-    return line.substr(11, levelAt - 12) + " " + line.substr(levelAt, textAt - 1 - levelAt) + ": " +
-           line.substr(textAt);
+    const MessageTime &t = record.arrived;
+    char stamp[16];
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return std::string(stamp) + " " + MessageLevelName(record.level) + ": " + OneLine(record.text);
 }
 
 const MessageRecord &MessageHistory::Add(const MessageTime &arrived, const std::string &alert) {

@@ -90,6 +90,7 @@ void MessageRecorder::TellUnseenWatcher() {
 void MessageRecorder::ClearUpTo(std::uint64_t id) {
     win::ScopedLock hold(&historyLock_);
     history_.ClearUpTo(id);
+    TellUnseenWatcher();
 }
 
 void MessageRecorder::SetWatcher(HWND window, UINT message) {

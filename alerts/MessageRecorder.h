@@ -68,8 +68,8 @@ private:
     UINT unseenMessage_ = 0;
     bool unseenPosted_ = false;  // a message is on its way and Unseen not yet read
 
-    win::CriticalSectionLock logLock_{lockrank::kMessageLog,
-                                      "logLock"};  // guards log_ and keeps the lines in order
+    // guards log_ and keeps the lines in order
+    win::CriticalSectionLock logLock_{lockrank::kMessageLog, "logLock"};
     std::unique_ptr<MessageLogFile> log_;
 };
 

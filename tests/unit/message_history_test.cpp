@@ -63,24 +63,32 @@ TEST(MessageHistoryTest, LevelIsTakenOffOnlyWhenItIsAKnownOne) {
     }
 }
 
+// The log's line and the tooltip's line of one record: both on one line.
 TEST(MessageHistoryTest, LineHoldsTimeLevelAndTextOnOneLine) {
     struct Case {
         MessageTime time;
         const char *alert;
         const char *line;
+        const char *alarm;
     } cases[] = {
-        {At(9, 5, 3), "ERROR:Backup failed", "2024-03-07 09:05:03\tERROR\tBackup failed"},
-        {At(23, 59, 59), "SUCCESS:Done", "2024-03-07 23:59:59\tSUCCESS\tDone"},
+        {At(9, 5, 3), "ERROR:Backup failed", "2024-03-07 09:05:03\tERROR\tBackup failed",
+         "09:05:03 ERROR: Backup failed"},
+        {At(23, 59, 59), "SUCCESS:Done", "2024-03-07 23:59:59\tSUCCESS\tDone", "23:59:59 SUCCESS: Done"},
         {At(0, 0, 0), "Outlook Backup has been completed\nBrimvault is now restarting Outlook",
-         "2024-03-07 00:00:00\t\tOutlook Backup has been completed Brimvault is now restarting Outlook"},
-        {At(12, 0, 0), "WARNING:a\r\n\r\nb\tc\x01", "2024-03-07 12:00:00\tWARNING\ta b c "},
+         "2024-03-07 00:00:00\t\tOutlook Backup has been completed Brimvault is now restarting Outlook",
+         "00:00:00 : Outlook Backup has been completed Brimvault is now restarting Outlook"},
+        {At(12, 0, 0), "WARNING:a\r\n\r\nb\tc\x01", "2024-03-07 12:00:00\tWARNING\ta b c ",
+         "12:00:00 WARNING: a b c "},
         {At(12, 0, 0), "INFO:Sicherung \xfc\x62\x65rpr\xfc\x66t",
-         "2024-03-07 12:00:00\tINFO\tSicherung \xfc\x62\x65rpr\xfc\x66t"},
+         "2024-03-07 12:00:00\tINFO\tSicherung \xfc\x62\x65rpr\xfc\x66t",
+         "12:00:00 INFO: Sicherung \xfc\x62\x65rpr\xfc\x66t"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.alert);
         MessageHistory history;
-        EXPECT_EQ(MessageLine(history.Add(c.time, c.alert)), c.line);
+        const MessageRecord &record = history.Add(c.time, c.alert);
+        EXPECT_EQ(MessageLine(record), c.line);
+        EXPECT_EQ(MessageAlarmLine(record), c.alarm);
     }
 }
 
