@@ -63,11 +63,19 @@ int Brightness(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 
 // how long a failing test waits.
 const DWORD kBusyUiMs = 15000;
 
+// Right of every window the tests open, above the popups' corner.
+const int kMenuPointX = 700, kMenuPointY = 100;
+
 // Opens the tray menu and reads its lines of text from a screenshot, top to
 // bottom; separators are left out. The menu is closed again. The click waits
 // in the queue until the tray's message loop runs, up to `timeoutMs`.
 std::vector<MenuLine> ReadTrayMenu(const RunningTray &t, DWORD timeoutMs = kBusyUiMs) {
     std::vector<MenuLine> lines;
+    // The menu opens at the pointer, wherever an earlier program left it. On
+    // a display without a window manager, Wine's menu over another top-level
+    // window (the history window opens at the top left) stays black in a
+    // screenshot: open it where no window of the tests stands.
+    if (!SetCursorPos(kMenuPointX, kMenuPointY)) return lines;
     // A right click as the shell reports it to an icon of its version 3.
     if (!PostTrayNotify(t.tray, 130, WM_RBUTTONUP) || !PostTrayNotify(t.tray, 130, WM_CONTEXTMENU))
         return lines;
@@ -467,11 +475,7 @@ const int kHistoryClear = 1003;
 
 ::testing::AssertionResult HistoryEntryReads(const RunningTray &t, const std::string &label,
                                              DWORD timeoutMs = kBusyUiMs) {
-    // A menu caught before it was drawn (seen while the history window gave
-    // up the front) reads no line at all: that read is taken again, never
-    // one that read lines.
-    std::vector<MenuLine> menu;
-    for (int tries = 0; tries < 3 && menu.empty(); ++tries) menu = ReadTrayMenu(t, timeoutMs);
+    const std::vector<MenuLine> menu = ReadTrayMenu(t, timeoutMs);
     if (menu.size() != 8) return ::testing::AssertionFailure() << menu.size() << " lines in the menu";
     if (menu.back().Grey()) return ::testing::AssertionFailure() << "the history entry is disabled";
     return ReadsAmong(menu.back(), label, kHistoryLabels);
