@@ -6,10 +6,13 @@
 // message and hides it on a click. No timers, no polling: the benchmark sets
 // the tray against it.
 //
-//   bv_floor.exe [--fair] [--popups-off] [--pipe NAME]
+//   bv_floor.exe [--fair] [--popups-off] [--pipe NAME] [--threads N]
+//                [--load A.dll,B.dll]
 //
 // --fair adds, every 10 s, what a watchdog pass can't avoid: one process
 // snapshot and one service status query. --popups-off only counts messages.
+// --threads and --load add idle threads and loaded libraries, nothing else:
+// the benchmark weighs what each costs in resident memory.
 // The benchmark drives it from outside as it drives the tray: the same icon
 // number and notification message, a window that answers the message count.
 #include <windows.h>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "win/Handles.h"
 
@@ -42,6 +46,8 @@ struct Options {
     bool fair = false;
     bool popupsOn = true;
     std::string pipeName = kDefaultPipe;
+    int idleThreads = 0;
+    std::vector<std::string> libraries;
 };
 
 Options options;
@@ -95,6 +101,11 @@ void UnavoidablePass() {
     win::ScopedServiceHandle service(OpenServiceA(manager.Get(), kWebServerService, SERVICE_QUERY_STATUS));
     SERVICE_STATUS status = {};
     if (service) QueryServiceStatus(service.Get(), &status);
+}
+
+DWORD WINAPI IdleThread(LPVOID stopEvent) {
+    WaitForSingleObject(static_cast<HANDLE>(stopEvent), INFINITE);
+    return 0;
 }
 
 DWORD WINAPI PassThread(LPVOID stopEvent) {
@@ -176,6 +187,12 @@ LRESULT CALLBACK PopupProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
     }
 }
 
+std::string Narrow(const wchar_t *wide) {
+    char narrow[MAX_PATH] = {};
+    WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
+    return narrow;
+}
+
 Options ReadOptions() {
     Options read;
     int count = 0;
@@ -184,10 +201,16 @@ Options ReadOptions() {
         std::wstring arg = args[i];
         if (arg == L"--fair") read.fair = true;
         if (arg == L"--popups-off") read.popupsOn = false;
-        if (arg == L"--pipe" && i + 1 < count) {
-            char name[MAX_PATH] = {};
-            WideCharToMultiByte(CP_ACP, 0, args[++i], -1, name, sizeof name, nullptr, nullptr);
-            read.pipeName = name;
+        if (arg == L"--pipe" && i + 1 < count) read.pipeName = Narrow(args[++i]);
+        if (arg == L"--threads" && i + 1 < count) read.idleThreads = _wtoi(args[++i]);
+        if (arg == L"--load" && i + 1 < count) {
+            const std::string list = Narrow(args[++i]);
+            for (size_t start = 0; start <= list.size();) {
+                size_t end = list.find(',', start);
+                if (end == std::string::npos) end = list.size();
+                if (end > start) read.libraries.push_back(list.substr(start, end - start));
+                start = end + 1;
+            }
         }
     }
     LocalFree(args);
@@ -227,6 +250,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     win::ScopedHandle stopPasses(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     win::ScopedHandle passes;
     if (options.fair) passes.Attach(CreateThread(nullptr, 0, PassThread, stopPasses.Get(), 0, nullptr));
+    for (const std::string &library : options.libraries) {
+        if (LoadLibraryA(library.c_str()) == nullptr) return 1;
+    }
+    std::vector<win::ScopedHandle> idle;
+    for (int i = 0; i < options.idleThreads; ++i)
+        idle.emplace_back(CreateThread(nullptr, 0, IdleThread, stopPasses.Get(), 0, nullptr));
     StartConnection();
 
     MSG msg;
@@ -236,6 +265,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     }
     SetEvent(stopPasses.Get());
     if (passes) WaitForSingleObject(passes.Get(), 1000);
+    for (const win::ScopedHandle &thread : idle) WaitForSingleObject(thread.Get(), 1000);
     icon.uFlags = 0;
     Shell_NotifyIconA(NIM_DELETE, &icon);
     return 0;

@@ -23,6 +23,7 @@ import sys
 import time
 
 FAIR_PIPE = r"\\.\pipe\BrimvaultFairFloor_Message"
+WEIGHED_PIPE = r"\\.\pipe\BrimvaultWeighedFloor_Message"
 
 
 def log(text):
@@ -91,6 +92,27 @@ def table(rows, program=None):
     return "\n".join(lines)
 
 
+def account_rows(base_kib, steps, tray_kib):
+    """Where the tray's resident memory above a bare floor goes: each step is
+    (what was added to the floor, the floor's resident KiB with it and with
+    every step before it). Each part is what its step added, in MiB; the
+    tray's own code and data are what is left. The parts add up to the tray
+    less the floor."""
+    rows, before = [], base_kib
+    for what, kib in steps:
+        rows.append((what, (kib - before) / 1024))
+        before = kib
+    rows.append(("the tray's own code, data and heap (the rest)", (tray_kib - before) / 1024))
+    rows.append(("the tray above the floor, in all", (tray_kib - base_kib) / 1024))
+    return rows
+
+
+def account_table(rows):
+    lines = ["| resident memory above the floor: what | MiB |", "|---|---|"]
+    lines += [f"| {what} | {mib:.2f} |" for what, mib in rows]
+    return "\n".join(lines)
+
+
 def write_csv(path, rows, program=None):
     with open(path, "w", newline="") as out:
         writer = csv.writer(out)
@@ -137,6 +159,18 @@ def draw_latency(folder, samples):
 
 
 # ---- the programs -------------------------------------------------------------
+
+
+def mapped_libraries(pid):
+    """The Windows libraries (lower-case file names) mapped into a process:
+    Wine maps each library's file, so /proc/<pid>/maps names them."""
+    names = set()
+    with open(f"/proc/{pid}/maps") as maps:
+        for line in maps:
+            parts = line.split(None, 5)
+            if len(parts) == 6 and parts[5].strip().lower().endswith((".dll", ".drv")):
+                names.add(os.path.basename(parts[5].strip()).lower())
+    return names
 
 
 class Program:
@@ -219,6 +253,7 @@ class Bench:
         self.rows = []
         self.samples = {}
         self.timer = []
+        self.account = []
         # The very files that run: the tray from the installation, the floor
         # from the build.
         self.program = (args.why, pe_bits(os.path.join(self.home, "bin", "BrimvaultTray.exe")),
@@ -279,6 +314,37 @@ class Bench:
         floor = self.start([self.floor_exe(exe)] + list(options))
         time.sleep(1)
         return floor
+
+    def weigh(self, *options):
+        """The resident KiB of a floor started with these options, once its
+        start-up has ended."""
+        floor = self.start_floor("--pipe", WEIGHED_PIPE, *map(str, options))
+        time.sleep(self.args.weigh)
+        kib = floor.rss_kib()
+        alive = floor.alive()
+        self.stop(floor)
+        if not alive:
+            raise RuntimeError(f"the floor with {' '.join(options)} ended before it was weighed")
+        return kib
+
+    def memory_account(self, tray, floor):
+        """Floors of growing weight, each with one more of what the tray has
+        and the floor lacks (its libraries, then its threads), so that each
+        MiB above the floor is put down to what brings it."""
+        libraries = sorted(mapped_libraries(tray.pid) - mapped_libraries(floor.pid))[:self.args.libraries]
+        threads = {target: self.runner("counts", target)[0]["threads"] for target in ("tray", "floor")}
+        extra_threads = int(threads["tray"] - threads["floor"])
+        log(f"memory: weighing what the tray has and the floor lacks, one floor each: "
+            f"{len(libraries)} libraries ({', '.join(libraries)}) and {extra_threads} threads")
+        base = self.weigh()
+        steps = []
+        for count in range(1, len(libraries) + 1):
+            steps.append((f"library {libraries[count - 1]}",
+                          self.weigh("--load", ",".join(libraries[:count]))))
+        if extra_threads > 0:
+            load = ["--load", ",".join(libraries)] if libraries else []
+            steps.append((f"{extra_threads} more threads", self.weigh(*load, "--threads", extra_threads)))
+        self.account = account_rows(base, steps, tray.rss_kib())
 
     def row(self, name, unit, tray, floor):
         self.rows.append((name, unit, float(tray), float(floor)))
@@ -405,12 +471,18 @@ class Bench:
             self.runner("end", "Brimvault.exe")
             self.runner("service", "remove")
         print(table(self.rows, self.program))
+        if self.account:
+            print("\n" + account_table(self.account))
         if self.timer:
             print(f"\nA 1 ms window timer (the tray's popup takes its first slide step at once rather than "
                   f"wait for one) fired here after "
                   f"{percentile(self.timer, 0.5):.1f} ms (median), {percentile(self.timer, 0.95):.1f} ms "
                   f"(95th percentile) and {percentile(self.timer, 0.99):.1f} ms (99th percentile).")
         write_csv(os.path.join(self.args.out, "results.csv"), self.rows, self.program)
+        with open(os.path.join(self.args.out, "memory.csv"), "w", newline="") as out:
+            writer = csv.writer(out)
+            writer.writerow(["resident memory above the floor: what", "MiB"])
+            writer.writerows([what, f"{mib:.3f}"] for what, mib in self.account)
         drawn = draw_latency(self.args.out, self.samples)
         log(f"results: {os.path.join(self.args.out, 'results.csv')}"
             + (f", {os.path.join(self.args.out, 'latency.png')}" if drawn else "")
@@ -429,6 +501,7 @@ class Bench:
         self.row("resident memory after start-up", "MiB", tray.rss_kib() / 1024, floor.rss_kib() / 1024)
         self.row("resident memory after start-up, private part", "MiB", tray.private_kib() / 1024,
                  floor.private_kib() / 1024)
+        self.memory_account(tray, floor)
         self.idle(tray, floor, fair)
         self.stop(fair)
         self.latency()
@@ -449,8 +522,8 @@ def main():
     parser.add_argument("--tiny", action="store_true", help="tiny workloads, to check the harness")
     parser.add_argument("--why", default="chosen by hand", help="why this build is the one that runs here")
     args = parser.parse_args()
-    full = dict(idle=60, alerts=200, menus=20, flood=10000, messages=1500, settle=3)
-    tiny = dict(idle=2, alerts=3, menus=2, flood=64, messages=16, settle=1)
+    full = dict(idle=60, alerts=200, menus=20, flood=10000, messages=1500, settle=3, weigh=3, libraries=None)
+    tiny = dict(idle=2, alerts=3, menus=2, flood=64, messages=16, settle=1, weigh=0, libraries=1)
     for key, value in (tiny if args.tiny else full).items():
         setattr(args, key, value)
     try:

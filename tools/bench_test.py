@@ -62,6 +62,32 @@ class FiguresTest(unittest.TestCase):
                 ])
 
 
+class MemoryAccountTest(unittest.TestCase):
+    def test_each_step_is_charged_what_it_added_and_the_rest_is_the_tray(self):
+        # KiB: a floor of 18432, two libraries, two threads, a tray of 22528.
+        steps = [("library a.dll", 18432 + 512), ("library b.dll", 18432 + 512 + 256),
+                 ("2 more threads", 18432 + 512 + 256 + 2048)]
+        rows = bench.account_rows(18432, steps, 22528)
+        self.assertEqual(rows, [
+            ("library a.dll", 0.5),
+            ("library b.dll", 0.25),
+            ("2 more threads", 2.0),
+            ("the tray's own code, data and heap (the rest)", 1.25),
+            ("the tray above the floor, in all", 4.0),
+        ])
+        self.assertAlmostEqual(sum(mib for _, mib in rows[:-1]), rows[-1][1])
+
+    def test_without_steps_everything_is_the_trays_own(self):
+        self.assertEqual(bench.account_rows(1024, [], 3072), [
+            ("the tray's own code, data and heap (the rest)", 2.0),
+            ("the tray above the floor, in all", 2.0),
+        ])
+
+    def test_the_table_shows_two_decimals(self):
+        self.assertEqual(bench.account_table([("library a.dll", 0.123)]).splitlines(), [
+            "| resident memory above the floor: what | MiB |", "|---|---|", "| library a.dll | 0.12 |"])
+
+
 class ProgramKindTest(unittest.TestCase):
     @staticmethod
     def image(machine, signature=b"PE\0\0"):
