@@ -10,10 +10,11 @@
 # test runs the 64-bit build, and the 32-bit program's unit tests run beside
 # them under qemu-i386 (BV_FORCE_QEMU=1 takes that route here too).
 #
-# Most of the tests' time is spent waiting on the program under test, so the
-# rest runs beside them: the other build and the fuzzing at the lowest
-# priority, the other build's unit tests at the usual one. The command fails
-# when any of it fails.
+# Most of the other tests' time is spent waiting on the program under test,
+# so the rest runs beside them: the unit tests (when no tests are chosen)
+# and then the other build's, at the usual priority, each in a prefix of its
+# own; the other build and the fuzzing at the lowest. The command fails when
+# any of it fails. Arguments go to CTest and choose tests.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 fuzz_seconds=${BV_FUZZ_SECONDS:-3}
@@ -25,11 +26,14 @@ main_arch=$BV_ARCH
 other_arch=i686
 [ "$main_arch" = i686 ] && other_arch=x86_64
 
-# Unit tests beside the main ones: a display, a prefix and a server of their
-# own, so that nothing they show or register meets the main tests. $@ goes
-# to bv_use_arch.
+# Unit tests beside the other tests: a display, a prefix (the folder $1)
+# and a server of their own, so that nothing they show or register meets
+# the other tests. The rest goes to bv_use_arch.
 unit_tests_beside() {
+  local prefix=$1
+  shift
   bv_use_arch "$@"
+  export WINEPREFIX=$prefix
   trap bv_cleanup EXIT
   # The tests at the usual priority: at the lowest, the main tests would
   # starve their Wine processes into time-outs.
@@ -40,24 +44,52 @@ unit_tests_beside() {
   cd "$BV_BUILD/$BV_ARCH" && ctest --output-on-failure -R '^unit$'
 }
 
+# The unit tests wait little on the tray and the others mostly wait on it:
+# run without a choice of tests, the unit entry runs beside the others, in
+# a prefix of its own, then the other build's unit tests do.
+main_args=("$@")
+main_unit=no
+if [ $# = 0 ]; then
+  main_unit=yes
+  main_args=(-E '^unit$')
+fi
 other_log="$BV_BUILD/other-arch.log"
 other_pid=
 beside="nothing (BV_ONLY_RUNNABLE=1)"
+[ "$main_unit" = yes ] && beside="the unit tests in a prefix of their own"
 if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
   if [ "$other_arch" = x86_64 ]; then
-    beside="the 64-bit build's unit tests, for the route of kernels without 32-bit code"
+    other="the 64-bit build's unit tests, for the route of kernels without 32-bit code"
   else
-    beside="the 32-bit program's unit tests under qemu-i386"
+    other="the 32-bit program's unit tests under qemu-i386"
   fi
+  if [ "$main_unit" = yes ]; then beside="$beside, then $other"; else beside="$other"; fi
+fi
+if [ "$main_unit" = yes ] || [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
   (
-    renice -n 19 "$BASHPID" >/dev/null
-    bv_build "$other_arch"
-    echo "$beside:"
-    if [ "$other_arch" = x86_64 ]; then
-      unit_tests_beside x86_64
-    else
-      unit_tests_beside i686 qemu
+    status=0
+    build_pid=
+    if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
+      (
+        renice -n 19 "$BASHPID" >/dev/null
+        bv_build "$other_arch"
+      ) &
+      build_pid=$!
     fi
+    if [ "$main_unit" = yes ]; then
+      echo "the $main_arch build's unit tests, in a prefix of their own:"
+      (unit_tests_beside "$BV_BUILD/$main_arch/wineprefix-unit" "$main_arch") || status=1
+    fi
+    if [ -n "$build_pid" ]; then
+      wait "$build_pid" || exit 1
+      echo "$other:"
+      if [ "$other_arch" = x86_64 ]; then
+        (unit_tests_beside "$BV_BUILD/x86_64/wineprefix" x86_64) || status=1
+      else
+        (unit_tests_beside "$BV_BUILD/i686/wineprefix" i686 qemu) || status=1
+      fi
+    fi
+    exit "$status"
   ) >"$other_log" 2>&1 &
   other_pid=$!
 fi
@@ -72,14 +104,14 @@ trap 'kill $other_pid "$fuzz_pid" 2>/dev/null || true; bv_cleanup' EXIT
 bv_display
 bv_prefix
 tests_status=0
-(cd "$BV_BUILD/$main_arch" && ctest --output-on-failure "$@") || tests_status=$?
+(cd "$BV_BUILD/$main_arch" && ctest --output-on-failure "${main_args[@]}") || tests_status=$?
 
 other_status=0
 if [ -n "$other_pid" ]; then
   wait "$other_pid" || other_status=$?
   cat "$other_log"
   if [ "$other_status" != 0 ]; then
-    echo "the $other_arch build or its unit tests beside the tests failed (log: $other_log)" >&2
+    echo "the unit tests beside the tests, or the $other_arch build, failed (log: $other_log)" >&2
   fi
 fi
 
