@@ -147,15 +147,25 @@ bv_check_under_qemu() {
 BV_XVFB_PID=
 bv_display() {
   if [ -n "${DISPLAY:-}" ] && [ "${BV_FORCE_XVFB:-0}" != 1 ]; then return 0; fi
-  local n=90
-  # -noreset: root window properties (the work area a test sets) must outlive
-  # the moments when no client is connected.
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -nolisten tcp -noreset -screen 0 1024x768x24 >/dev/null 2>&1 &
+  # Xvfb takes the first free display number itself and writes it to fd 3:
+  # displays started at the same moment (the unit tests' beside the others')
+  # never take the same number. -noreset: root window properties (the work
+  # area a test sets) must outlive the moments when no client is connected.
+  local said
+  said=$(mktemp)
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1024x768x24 3>"$said" >/dev/null 2>&1 &
   BV_XVFB_PID=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
-  echo "Xvfb did not start on :$n" >&2
+  for _ in $(seq 100); do
+    if grep -qx '[0-9][0-9]*' "$said"; then
+      export DISPLAY=":$(cat "$said")"
+      rm -f "$said"
+      return 0
+    fi
+    kill -0 "$BV_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$said"
+  echo "Xvfb did not start" >&2
   return 1
 }
 
@@ -178,8 +188,10 @@ bv_prefix() {
   "$BV_WINE_LOADER" wineboot >/dev/null 2>&1 </dev/null || true
 }
 
+# Runs as an exit trap, where a failing command would end it early: each
+# step goes on whatever the one before it did.
 bv_cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && [ -n "${BV_WINESERVER:-}" ] && "$BV_WINESERVER" -k >/dev/null 2>&1
-  [ -n "$BV_XVFB_PID" ] && kill "$BV_XVFB_PID" 2>/dev/null
+  if [ -n "${WINEPREFIX:-}" ] && [ -n "${BV_WINESERVER:-}" ]; then "$BV_WINESERVER" -k >/dev/null 2>&1 || true; fi
+  if [ -n "$BV_XVFB_PID" ]; then kill "$BV_XVFB_PID" 2>/dev/null || true; fi
   return 0
 }
