@@ -51,3 +51,34 @@ TEST(FixtureTest, AnAssertionThatStopsTheTestLeavesNoTrayNoEngineAndNoHome) {
     EXPECT_EQ(CountProcesses("Brimvault.exe"), 0) << "the engine outlived the home";
     EXPECT_EQ(GetFileAttributesA(home.c_str()), INVALID_FILE_ATTRIBUTES) << home;
 }
+
+TEST(FixtureTest, ARestartTalksToTheNewTrayOnly) {
+    RunningTray t("Brimvault Restart Home");
+    ASSERT_TRUE(t.Ready()) << t.Why();
+    const DWORD first = t.Id();
+    const HWND firstFrame = t.frame;
+    t.Restart();
+    ASSERT_TRUE(t.Ready()) << t.Why();
+    EXPECT_NE(t.Id(), first);
+    EXPECT_FALSE(Runs(first, "BrimvaultTray.exe")) << "the first tray still ran beside the second";
+    EXPECT_NE(t.frame, firstFrame);
+    for (HWND window : {t.frame, t.tray, t.popup}) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        EXPECT_EQ(owner, t.Id());
+    }
+}
+
+TEST(FixtureTest, ATrayThatIsNotReadySaysWhy) {
+    RunningTray first("Brimvault First Home");
+    ASSERT_TRUE(first.Ready()) << first.Why();
+    EXPECT_EQ(first.Why(), "");
+    // A second copy leaves at once: the record names how it ended and which
+    // tray ran instead.
+    RunningTray second("Brimvault Second Home");
+    ASSERT_FALSE(second.Ready());
+    EXPECT_NE(second.Why().find(" ended with code 0; "), std::string::npos) << second.Why();
+    EXPECT_NE(second.Why().find("trays running: " + std::to_string(first.Id()) + ";"), std::string::npos)
+        << second.Why();
+    EXPECT_NE(second.Why().find("the shell's taskbar is there"), std::string::npos) << second.Why();
+}

@@ -63,7 +63,7 @@ TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
     EXPECT_FALSE(IsWindowVisible(t.frame));
     ASSERT_NE(t.tray, nullptr);
     EXPECT_TRUE(IconPresent(t.tray, 130));
-    ASSERT_NE(t.popup, nullptr);
+    ASSERT_NE(t.popup, nullptr) << t.Why();
 
     // On a bare virtual display the work area is the whole screen, so the
     // notice comes in sideways from the right edge.
@@ -107,7 +107,7 @@ TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
 
 TEST(StartupTest, ClickOnThePopupHidesItAtOnce) {
     RunningTray t("Brimvault");
-    ASSERT_NE(t.popup, nullptr);
+    ASSERT_NE(t.popup, nullptr) << t.Why();
     ASSERT_TRUE(t.WaitForNotice());
     t.ClickPopup();
     EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(t.popup); }, 1000));
@@ -167,7 +167,7 @@ TEST(TaskbarBandTest, NoticeRisesFromTheBand) {
     ASSERT_EQ(band.bottom, GetSystemMetrics(SM_CYSCREEN) - std::stoi(EnvironmentValue("BV_TASKBAR_BAND")));
 
     RunningTray t("Brimvault");
-    ASSERT_NE(t.popup, nullptr);
+    ASSERT_NE(t.popup, nullptr) << t.Why();
     // Rising: the lower edge stays on the band, the width is whole from the
     // first step, 2 pixels short of the work area's right edge.
     ASSERT_TRUE(t.WaitForNotice());

@@ -1,6 +1,16 @@
 #include "tests/harness/RunningTray.h"
 
+#include <cstdio>
+#include <sstream>
+
 namespace harness {
+
+namespace {
+
+// The shell's taskbar, which holds the notification area.
+bool ShellTrayThere() { return FindWindowA("Shell_TrayWnd", nullptr) != nullptr; }
+
+}  // namespace
 
 RunningTray::RunningTray(const std::string &homeName, const InstallOptions &options)
     : ownHome_(std::make_unique<Installation>(homeName, options)), home_(ownHome_.get()) {
@@ -10,19 +20,43 @@ RunningTray::RunningTray(const std::string &homeName, const InstallOptions &opti
 RunningTray::RunningTray(const Installation &home) : home_(&home) { Start(); }
 
 void RunningTray::Start() {
+    const DWORD began = GetTickCount();
+    SetLastError(0);
     process = StartTray(*home_);
+    const DWORD startError = GetLastError();
     frame = tray = popup = nullptr;
-    if (!process.Started()) return;
-    // A tray that ends before its windows are made (a second copy, an
-    // installer at work) does not hold the test up for the whole wait.
-    WaitFor(
-        [&] {
-            if (frame == nullptr) frame = FindFrame(Id());
-            if (tray == nullptr) tray = FindTrayWindow(Id());
-            if (popup == nullptr) popup = FindPopup(Id());
-            return Ready() || process.WaitForExit(0);
-        },
-        kTrayStartTimeoutMs);
+    why_.clear();
+    if (process.Started()) {
+        // A tray that ends before its windows are made (a second copy, an
+        // installer at work) does not hold the test up for the whole wait.
+        WaitFor(
+            [&] {
+                if (frame == nullptr) frame = FindFrame(Id());
+                if (tray == nullptr) tray = FindTrayWindow(Id());
+                if (popup == nullptr) popup = FindPopup(Id());
+                return Ready() || process.WaitForExit(0);
+            },
+            kTrayStartTimeoutMs);
+    }
+    if (Ready()) return;
+    // What a failure needs to be understood afterwards, taken now.
+    std::ostringstream why;
+    why << "the tray of " << home_->Home() << " was not ready after " << GetTickCount() - began << " ms: ";
+    if (!home_->Complete()) why << "its installation is incomplete; ";
+    DWORD code = 0;
+    if (!process.Started())
+        why << "it could not be started (error " << startError << ")";
+    else if (process.WaitForExit(0, &code))
+        why << "process " << Id() << " ended with code " << code;
+    else
+        why << "process " << Id() << " still runs";
+    why << "; windows found: frame " << (frame != nullptr) << ", icon " << (tray != nullptr) << ", popup "
+        << (popup != nullptr) << "; trays running:";
+    for (DWORD id : ProcessIdsNamed("BrimvaultTray.exe")) why << ' ' << id;
+    why << "; the shell's taskbar " << (ShellTrayThere() ? "is there" : "is missing");
+    why_ = why.str();
+    std::fprintf(stderr, "%s\n", why_.c_str());
+    std::fflush(stderr);
 }
 
 void RunningTray::Restart() {

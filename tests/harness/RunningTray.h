@@ -28,6 +28,9 @@ public:
     bool Ready() const {
         return process.Started() && frame != nullptr && tray != nullptr && popup != nullptr;
     }
+    // Why the last start left the tray not ready (also written to the
+    // standard error when it happened); empty while it is ready.
+    const std::string &Why() const { return why_; }
     // Ends the tray and starts it again from the same home.
     void Restart();
 
@@ -49,6 +52,7 @@ private:
     // Made before the process and so removed after it has ended.
     std::unique_ptr<Installation> ownHome_;
     const Installation *home_;
+    std::string why_;
 
 public:
     Process process;
