@@ -10,6 +10,7 @@
 
 CAlertChannel::CAlertChannel(AlertDispatchHost &host)
     : host_(host),
+      noticeQueued_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       alertQueued_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       lookAtHeld_(CreateEventA(nullptr, FALSE, FALSE, nullptr)) {}
 
@@ -43,12 +44,18 @@ std::string CAlertChannel::PopAlert() { return TakeAlert().text; }
 
 QueuedAlert CAlertChannel::TakeAlert() {
     win::ScopedLock hold(&alertQueueLock);
+    win::ScopedLock holdNotices(&noticeLock_);
     QueuedAlert alert;
-    if (!alertQueue.empty()) {
-        alert = std::move(alertQueue.front());
-        alertQueue.pop_front();
+    // The one that came first, whichever queue holds it.
+    const bool notice =
+        !notices_.empty() && (alertQueue.empty() || notices_.front().order < alertQueue.front().order);
+    std::deque<QueuedAlert> &from = notice ? notices_ : alertQueue;
+    if (!from.empty()) {
+        alert = std::move(from.front());
+        from.pop_front();
     }
     if (alertQueue.empty()) ResetEvent(alertQueued_.Get());
+    if (notices_.empty()) ResetEvent(noticeQueued_.Get());
     return alert;
 }
 
@@ -60,15 +67,16 @@ std::string CAlertChannel::GetLastAlert() {
 void CAlertChannel::Append(const std::string &text) {
     // Recorded whether popups are on or off: the history is where the user
     // finds what no popup showed. An empty text shows nothing and is not kept.
-    alertQueue.push_back({text, text.empty() ? 0 : host_.RecordMessage(text)});
+    const std::uint64_t recordId = text.empty() ? 0 : host_.RecordMessage(text);
+    alertQueue.push_back({text, recordId, false, NextOrder()});
     SetEvent(alertQueued_.Get());
 }
 
 void CAlertChannel::QueueNotice(const std::string &text) {
     if (text.empty()) return;
-    win::ScopedLock hold(&alertQueueLock);
-    alertQueue.push_back({text, 0});
-    SetEvent(alertQueued_.Get());
+    win::ScopedLock hold(&noticeLock_);
+    notices_.push_back({text, 0, true, NextOrder()});
+    SetEvent(noticeQueued_.Get());
 }
 
 int CAlertChannel::Dispatch(char *data, std::uint32_t length) {

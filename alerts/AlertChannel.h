@@ -5,8 +5,8 @@
 // Lock order: the listener's dispatch lock, then alertQueueLock. The dispatch
 // holds alertQueueLock for its whole run, the mail-program question and
 // operations included, so the display loop stands still meanwhile; the
-// display loop takes only alertQueueLock, and never while it waits for the
-// popup.
+// display loop takes only alertQueueLock (and inside it the notices' lock),
+// and never while it waits for the popup.
 #pragma once
 
 #include <windows.h>
@@ -45,6 +45,8 @@ public:
 struct QueuedAlert {
     std::string text;
     std::uint64_t recordId = 0;
+    bool notice = false;      // the program's own start-up notice
+    std::uint64_t order = 0;  // when it was queued, among alerts and notices
 };
 
 class CAlertChannel {
@@ -69,6 +71,8 @@ public:
     std::string GetLastAlert();
     // Signalled while the queue holds a text.
     HANDLE AlertQueuedEvent() const { return alertQueued_.Get(); }
+    // Signalled while a notice waits.
+    HANDLE NoticeQueuedEvent() const { return noticeQueued_.Get(); }
     // Asks the display loop to look again at the popups it holds back while
     // the user must not be disturbed. Any thread.
     void LookAtHeldAlerts() { SetEvent(lookAtHeld_.Get()); }
@@ -76,7 +80,10 @@ public:
     HANDLE LookAtHeldEvent() const { return lookAtHeld_.Get(); }
 
     // Queues a popup of the program's own (the start-up notice): not an
-    // engine's message, so neither recorded nor the last alert. Any thread.
+    // engine's message, so neither recorded nor the last alert. It takes its
+    // turn among the alerts in the order of arrival. Any thread: it does not
+    // take alertQueueLock, which the dispatch holds across boxes and COM, so
+    // the user-interface thread can call it.
     void QueueNotice(const std::string &text);
 
     // One message of the pipe: length bytes, followed by a byte 0. Always 1.
@@ -86,10 +93,15 @@ public:
 
 private:
     void Append(const std::string &text);  // alertQueueLock held
+    std::uint64_t NextOrder() { return ++lastOrder_; }
 
     AlertDispatchHost &host_;
     win::CriticalSectionLock alertQueueLock{lockrank::kAlertQueue, "alertQueueLock"};
     std::deque<QueuedAlert> alertQueue;
+    win::CriticalSectionLock noticeLock_{lockrank::kNotices, "noticeLock"};
+    std::deque<QueuedAlert> notices_;  // noticeLock_
+    win::ScopedHandle noticeQueued_;
+    std::atomic<std::uint64_t> lastOrder_{0};
     std::string lastReceivedAlert;
     // False while a "446" warning is open or about to open.
     std::atomic<bool> outlookWarningClosed{true};

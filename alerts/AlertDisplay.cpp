@@ -19,14 +19,15 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
     // Taken but not yet shown: the user must not be disturbed.
     HeldPopups held;
     for (;;) {
-        HANDLE waits[] = {stop, channel.AlertQueuedEvent(), channel.LookAtHeldEvent()};
-        const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
-        if (woke == WAIT_OBJECT_0 + 1) {
+        HANDLE waits[] = {stop, channel.AlertQueuedEvent(), channel.NoticeQueuedEvent(),
+                          channel.LookAtHeldEvent()};
+        const DWORD woke = WaitForMultipleObjects(4, waits, FALSE, INFINITE);
+        if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_OBJECT_0 + 2) {
             QueuedAlert alert = channel.TakeAlert();
             if (alert.text.empty()) continue;
-            host.RememberAlert(channel.GetLastAlert());
-            held.Hold({std::move(alert.text), alert.recordId});
-        } else if (woke != WAIT_OBJECT_0 + 2) {
+            if (!alert.notice) host.RememberAlert(channel.GetLastAlert());
+            held.Hold({std::move(alert.text), alert.recordId, alert.notice});
+        } else if (woke != WAIT_OBJECT_0 + 3) {
             return;  // the stop, or a failed wait
         }
         // Asked before each popup: the user may turn them off while one
@@ -39,7 +40,7 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
             }
             if (!AcceptsPopups(host.NotificationState())) break;
             const HeldPopup popup = held.TakeNext();
-            host.ShowAlert(popup.text);
+            host.ShowAlert(popup.text, popup.notice);
             if (popup.recordId != 0) host.MarkSeen(popup.recordId);
             if (!WaitUnlessStopped(stop, host.CycleOverEvent())) return;
         }

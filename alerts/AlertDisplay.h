@@ -22,8 +22,9 @@ public:
     // Keeps the text for the icon's left click.
     virtual void RememberAlert(const std::string &text) = 0;
     virtual bool AlertsEnabled() = 0;
-    // Starts the popup's cycle for the text.
-    virtual void ShowAlert(const std::string &text) = 0;
+    // Starts the popup's cycle for the text; the start-up notice waits a
+    // moment before it slides out.
+    virtual void ShowAlert(const std::string &text, bool notice) = 0;
     // Signalled while the popup has no cycle in progress; reset by ShowAlert
     // before it returns.
     virtual HANDLE CycleOverEvent() = 0;

@@ -303,16 +303,16 @@ LRESULT CMsgWnd::OnPaint(WPARAM, LPARAM) {
     return 0;
 }
 
-void ShowStartupNotice() { ShowStartupNotice(QuerySystemNotificationState(), productState.alertChannel); }
+void ShowStartupNotice() { ShowStartupNotice(productState.alertChannel); }
 
-void ShowStartupNotice(int notificationState, CAlertChannel *channel) {
+void ShowStartupNotice(CAlertChannel *channel) {
     if (!productState.alertsEnabled) return;
     const std::string notice = StartupNoticeText(productState.productName);
-    if (channel != nullptr && !AcceptsPopups(notificationState)) {
+    // In the display loop's order: an alert that came first shows first, and
+    // neither cuts the other short.
+    if (channel != nullptr) {
         channel->QueueNotice(notice);
         return;
     }
-    alertPopup.ShowMessage(notice, 1000);
-    // A short pause once the notice is under way; start-up then goes on.
-    if (!alertPopup.IsDone()) Sleep(20);
+    alertPopup.ShowMessage(notice, kStartupNoticeDelayMs);
 }

@@ -95,9 +95,12 @@ extern CMsgWnd alertPopup;
 
 class CAlertChannel;
 
-// The start-up notice, shown when alerts are on; while the user must not be
-// disturbed it waits with the display loop's held popups. Window thread.
+// How long the start-up notice waits before it slides out.
+constexpr int kStartupNoticeDelayMs = 1000;
+
+// The start-up notice, when alerts are on: handed to the display loop, where
+// it takes its turn with the alerts and waits with the held popups while the
+// user must not be disturbed. Window thread.
 void ShowStartupNotice();
-// The same, given the system's notification state and the channel that
-// holds popups (none: shown at once).
-void ShowStartupNotice(int notificationState, CAlertChannel *channel);
+// The same through the given channel (none: shown at once).
+void ShowStartupNotice(CAlertChannel *channel);

@@ -32,6 +32,7 @@ int QuerySystemNotificationState();
 struct HeldPopup {
     std::string text;
     std::uint64_t recordId = 0;
+    bool notice = false;  // the program's start-up notice
 };
 
 // At most this many held popups show once the user may be disturbed again.

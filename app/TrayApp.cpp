@@ -18,16 +18,23 @@
 #include "control/ServiceControl.h"
 #include "control/SingleInstance.h"
 #include "control/UpdateGuard.h"
+#include "core/LockRanks.h"
 #include "core/ProductState.h"
 #include "res/resource.h"
 #include "tray/MenuCommand.h"
 #include "tray/SystemTray.h"
+#include "win/LockOrder.h"
 #include "win/Shutdown.h"
 
 namespace {
 
 // How long the end of the program waits for its worker threads.
 constexpr DWORD kWorkerStopTimeoutMs = 500;
+
+// The engine gets this long after the icon came before the watchdog looks
+// for it; a timer of the frame, so the icon answers meanwhile.
+constexpr UINT_PTR kEngineGraceTimer = 1;
+constexpr UINT kEngineGraceMs = 10000;
 
 // The frame's command map. About passes through to the application object.
 const win::CommandBinding<CMainFrame> kCommands[] = {
@@ -89,6 +96,9 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
     productState.browserCommand = FindDefaultBrowser();
 
     HICON icon = LoadIconA(win::ResourceInstance(), MAKEINTRESOURCEA(IDI_TRAY_RUNNING));
+    // A shell that refuses the icon at first (logon) gets it later; the grace
+    // counts from the icon. With no shell after the limit the program ends.
+    trayIcon.OnIconAdd([this] { StartTimer(kEngineGraceTimer, kEngineGraceMs); }, [this] { Destroy(); });
     if (!trayIcon.AddToTray(WM_TRAYICON_NOTIFY, productState.appTitle, icon, IDI_TRAY_RUNNING)) return -1;
     trayIcon.AttachPopup(&alertPopup);
     trayIcon.ChooseDefaultMenuItem(3, TRUE);
@@ -103,13 +113,18 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
     alertPopup.SetAlertIcon(previous);
 
     StartAlertDisplayThread();
-
-    // The engine gets time to come up before the watchdog looks for it.
-    Sleep(10000);
-    StartWatchdogThread();
-
-    ShowStartupNotice();
     return 0;
+}
+
+bool CMainFrame::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
+    if (msg == WM_TIMER && wp == kEngineGraceTimer) {
+        StopTimer(kEngineGraceTimer);
+        StartWatchdogThread();
+        ShowStartupNotice();
+        result = 0;
+        return true;
+    }
+    return win::FrameWnd::OnMessage(msg, wp, lp, result);
 }
 
 void CMainFrame::OnStartEngine() { RunTrayStartCommand(); }
@@ -147,6 +162,7 @@ int CTrayApp::ExitInstance(int loopCode) {
 }
 
 bool CTrayApp::InitInstance() {
+    win::NoteUserInterfaceThread(lockrank::kHeldAcrossWaits);
     auto *frame = new CMainFrame;  // lives until the process ends
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr)) return false;
     SetMainFrame(frame);

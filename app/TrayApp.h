@@ -25,6 +25,7 @@ public:
 
 protected:
     int OnCreate(CREATESTRUCTA *cs) override;
+    bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) override;
     bool UpdateCommand(UINT id, win::CmdUI &state) override;
     bool ExecuteCommand(UINT id) override;
 };

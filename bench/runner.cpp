@@ -195,6 +195,45 @@ int Menu(const Target &target, int openings) {
     return TimeTries("menu", openings, each);
 }
 
+// From the program's start to the first right click that has its menu on
+// screen: the icon is clicked again and again from the moment its window
+// exists, as a user at logon does. The program is started here, so that
+// its start is the moment measured, and ended afterwards.
+int FirstMenu(const Target &target, const std::string &program, const std::string &folder) {
+    if (ProcessOf(target) != 0) {
+        std::fprintf(stderr, "%s already runs\n", target.exe);
+        return 1;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    std::string commandLine = "\"" + program + "\"";
+    const double began = NowMs();
+    if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.empty() ? nullptr : folder.c_str(), &startup, &started)) {
+        std::fprintf(stderr, "%s could not be started (error %lu)\n", program.c_str(), GetLastError());
+        return 1;
+    }
+    win::ScopedHandle process(started.hProcess);
+    win::ScopedHandle thread(started.hThread);
+    HWND tray = WaitForOwnWindow(started.dwProcessId, target.trayClass);
+    bool shown = false;
+    HWND menu = nullptr;
+    while (tray != nullptr && !shown && NowMs() - began < 60000) {
+        PostTrayNotify(tray, kIconId, WM_RBUTTONUP);
+        PostTrayNotify(tray, kIconId, WM_CONTEXTMENU);
+        shown = PollUntil([&] { return (menu = VisibleMenuOf(started.dwProcessId)) != nullptr; }, 250);
+    }
+    if (shown) {
+        std::printf("sample %.3f\n", NowMs() - began);
+        PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+    std::printf("missed %d\n", shown ? 0 : 1);
+    TerminateProcess(process.Get(), 0);
+    WaitForSingleObject(process.Get(), 10000);
+    return 0;
+}
+
 LRESULT FloorCount(HWND floorWindow) {
     DWORD_PTR count = 0;
     if (!SendMessageTimeoutA(floorWindow, kFloorCountMessage, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
@@ -413,6 +452,7 @@ int Usage() {
                  "       bv_bench send <tray|floor> <clients> <messages>\n"
                  "       bv_bench counts <tray|floor>\n"
                  "       bv_bench settle <tray|floor> <timeout-ms>\n"
+                 "       bv_bench first <tray|floor> <program> [<working folder>]\n"
                  "       bv_bench service install <program> | service remove\n"
                  "       bv_bench end <program file name>\n"
                  "       bv_bench alerts-off\n"
@@ -436,6 +476,8 @@ int main(int argc, char **argv) {
     if (args[0] == "menu" && args.size() == 3) result = Menu(target, number(2));
     if (args[0] == "send" && args.size() == 4) result = Send(target, number(2), number(3));
     if (args[0] == "counts" && args.size() == 2) result = Counts(target);
+    if (args[0] == "first" && (args.size() == 3 || args.size() == 4))
+        result = FirstMenu(target, args[2], args.size() == 4 ? args[3] : "");
     if (args[0] == "settle" && args.size() == 3) result = Settle(target, static_cast<DWORD>(number(2)));
     std::fflush(stdout);
     return result == 2 ? Usage() : result;

@@ -21,5 +21,11 @@ constexpr int kTrayIcon = 7;         // CSystemTray::trayLock_
 constexpr int kLastAlert = 8;        // CSystemTray::alertLock_
 constexpr int kPopupHandOver = 9;    // CMsgWnd::handOverLock_
 constexpr int kConnectionList = 10;  // CPipeListener::listLock
+constexpr int kNotices = 11;         // CAlertChannel::noticeLock_
+
+// The ranks that a thread holds across a box, a COM call or a wait: the
+// user-interface thread never takes one, or it would stand still for as
+// long (the test builds check it).
+constexpr unsigned kHeldAcrossWaits = (1u << kDeliveryTurn) | (1u << kDispatch) | (1u << kAlertQueue);
 
 }  // namespace lockrank

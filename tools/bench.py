@@ -405,6 +405,26 @@ class Bench:
         self.percentile_rows("menu on screen after a right click", figures,
                              (("median", 0.5), ("95th percentile", 0.95)))
 
+    def first_menu(self):
+        """From the start of each program to its menu on screen after a right
+        click, the icon clicked from the moment its window exists. Each is
+        started alone and ended afterwards."""
+        figures = {}
+        programs = {"tray": [self.win_home + r"\bin\BrimvaultTray.exe", self.win_home + r"\bin"],
+                    "floor": ["Z:" + self.floor_exe("bv_floor.exe").replace("/", "\\")]}
+        for target, argv in programs.items():
+            log(f"first moment: {self.args.firsts} starts of the {target}, its icon clicked at once")
+            figures[target] = []
+            for _ in range(self.args.firsts):
+                result, samples = self.runner("first", target, *argv)
+                if result.get("missed", 0) or len(samples) != 1:
+                    raise RuntimeError(f"{target}: no menu after its start")
+                figures[target] += samples
+            # The tray's engine may have been started by then; the next start finds none.
+            self.runner("end", "Brimvault.exe")
+        self.row("menu on screen after the program's start, median", "ms", percentile(figures["tray"], 0.5),
+                 percentile(figures["floor"], 0.5))
+
     def standing(self, programs):
         """Resident memory (KiB) and the handle and thread counts of each."""
         figures = {}
@@ -495,6 +515,7 @@ class Bench:
         # The fair floor runs as a copy of its own, so that each program file
         # names one process.
         shutil.copyfile(self.floor_exe("bv_floor.exe"), self.floor_exe("bv_fair_floor.exe"))
+        self.first_menu()
         floor = self.start_floor()
         fair = self.start_floor("--fair", "--pipe", FAIR_PIPE, exe="bv_fair_floor.exe")
         tray = self.start_tray()
@@ -522,8 +543,8 @@ def main():
     parser.add_argument("--tiny", action="store_true", help="tiny workloads, to check the harness")
     parser.add_argument("--why", default="chosen by hand", help="why this build is the one that runs here")
     args = parser.parse_args()
-    full = dict(idle=60, alerts=200, menus=20, flood=10000, messages=1500, settle=3, weigh=3, libraries=None)
-    tiny = dict(idle=2, alerts=3, menus=2, flood=64, messages=16, settle=1, weigh=0, libraries=1)
+    full = dict(firsts=5, idle=60, alerts=200, menus=20, flood=10000, messages=1500, settle=3, weigh=3, libraries=None)
+    tiny = dict(firsts=1, idle=2, alerts=3, menus=2, flood=64, messages=16, settle=1, weigh=0, libraries=1)
     for key, value in (tiny if args.tiny else full).items():
         setattr(args, key, value)
     try:

@@ -5,6 +5,7 @@
 #include "alerts/MsgWnd.h"
 #include "res/resource.h"
 #include "tray/TrayText.h"
+#include "tray/IconRetry.h"
 #include "win/App.h"
 #include "win/Handles.h"
 
@@ -45,7 +46,10 @@ win::ScopedMenu LoadTrayMenu(UINT id) {
 
 }  // namespace
 
-CSystemTray::CSystemTray() { std::memset(&trayData, 0, sizeof trayData); }
+// The icon's retries run on a timer of the tray window.
+constexpr UINT_PTR kIconAddTimer = 1;
+
+CSystemTray::CSystemTray() : addLimitMs_(kIconAddLimitMs) { std::memset(&trayData, 0, sizeof trayData); }
 
 CSystemTray::~CSystemTray() { RemoveFromTray(); }
 
@@ -59,23 +63,61 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
         return FALSE;
     }
     RegisterWindowClass(kTrayClassName);
-    Create(kTrayClassName, "", WS_POPUP, 0, {0, 0, 10, 10}, nullptr, nullptr);
+    if (!Create(kTrayClassName, "", WS_POPUP, 0, {0, 0, 10, 10}, nullptr, nullptr)) return FALSE;
     // Sent to every top-level window when the shell's taskbar is made again.
     taskbarCreatedMessage_ = RegisterWindowMessageA("TaskbarCreated");
 
+    {
+        win::ScopedLock lock(&trayLock_);
+        trayData.cbSize = NOTIFYICONDATAA_V2_SIZE;
+        trayData.hWnd = Handle();
+        trayData.uID = id;
+        trayData.hIcon = icon;
+        trayData.uCallbackMessage = callbackMessage;
+        stateTip_ = tip;
+        iconAdded = FALSE;
+        addWaiting_ = true;
+    }
+    callbackMessage_ = callbackMessage;
+    addStartedTick_ = GetTickCount();
+    if (!TryAdd()) StartTimer(kIconAddTimer, kIconAddRetryMs);
+    return TRUE;
+}
+
+bool CSystemTray::TryAdd() {
+    {
+        win::ScopedLock lock(&trayLock_);
+        if (!addWaiting_) return iconAdded != FALSE;
+        trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+        CopyTip(trayData, FitTip(TrayTipText(stateTip_, unseen_)));
+        iconAdded = notifyIcon_(NIM_ADD, &trayData);
+        shellHasTip_ = shellHasIcon_ = iconAdded != FALSE;
+        if (!iconAdded) return false;
+        addWaiting_ = false;
+        AskForKeyboardVersion();
+        SendIcon();
+    }
+    StopTimer(kIconAddTimer);
+    if (onAdded_) onAdded_();
+    return true;
+}
+
+bool CSystemTray::IconWaiting() const {
     win::ScopedLock lock(&trayLock_);
-    trayData.cbSize = NOTIFYICONDATAA_V2_SIZE;
-    trayData.hWnd = Handle();
-    trayData.uID = id;
-    trayData.hIcon = icon;
-    trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    trayData.uCallbackMessage = callbackMessage;
-    stateTip_ = tip;
-    CopyTip(trayData, FitTip(TrayTipText(stateTip_, unseen_)));
-    iconAdded = Shell_NotifyIconA(NIM_ADD, &trayData);
-    shellHasTip_ = shellHasIcon_ = iconAdded != FALSE;
-    if (iconAdded) AskForKeyboardVersion();
-    return iconAdded;
+    return addWaiting_;
+}
+
+LRESULT CSystemTray::OnTimer(WPARAM id, LPARAM) {
+    if (id != kIconAddTimer) return 0;
+    if (TryAdd()) return 0;
+    if (NextIconAddStep(GetTickCount() - addStartedTick_, addLimitMs_) == IconAddStep::TryAgain) return 0;
+    StopTimer(kIconAddTimer);
+    {
+        win::ScopedLock lock(&trayLock_);
+        addWaiting_ = false;
+    }
+    if (onGaveUp_) onGaveUp_();
+    return 0;
 }
 
 void CSystemTray::AskForKeyboardVersion() {
@@ -83,21 +125,21 @@ void CSystemTray::AskForKeyboardVersion() {
     // mouse messages alone.
     NOTIFYICONDATAA request = trayData;
     request.uVersion = NOTIFYICON_VERSION;
-    input_.keyboardVersion = Shell_NotifyIconA(NIM_SETVERSION, &request) != FALSE;
+    input_.keyboardVersion = notifyIcon_(NIM_SETVERSION, &request) != FALSE;
 }
 
 BOOL CSystemTray::ChangeTip(const std::string &text) {
     win::ScopedLock lock(&trayLock_);
-    if (!iconAdded) return FALSE;
-    stateTip_ = text;
-    return SendTip();
+    if (!iconAdded && !addWaiting_) return FALSE;
+    stateTip_ = text;  // a waiting icon comes with it
+    return iconAdded && SendTip();
 }
 
 BOOL CSystemTray::ChangeIcon(UINT resource) {
     win::ScopedLock lock(&trayLock_);
-    if (!iconAdded) return FALSE;
+    if (!iconAdded && !addWaiting_) return FALSE;
     stateIcon_ = resource;
-    return SendIcon();
+    return iconAdded && SendIcon();
 }
 
 BOOL CSystemTray::SendTip() {
@@ -105,7 +147,7 @@ BOOL CSystemTray::SendTip() {
     if (shellHasTip_ && tip == trayData.szTip) return TRUE;
     trayData.uFlags = NIF_TIP;
     CopyTip(trayData, tip);
-    shellHasTip_ = Shell_NotifyIconA(NIM_MODIFY, &trayData) != FALSE;
+    shellHasTip_ = notifyIcon_(NIM_MODIFY, &trayData) != FALSE;
     return shellHasTip_;
 }
 
@@ -118,7 +160,7 @@ BOOL CSystemTray::SendIcon() {
     if (shellHasIcon_ && icon == trayData.hIcon) return TRUE;
     trayData.uFlags = NIF_ICON;
     trayData.hIcon = icon;
-    shellHasIcon_ = Shell_NotifyIconA(NIM_MODIFY, &trayData) != FALSE;
+    shellHasIcon_ = notifyIcon_(NIM_MODIFY, &trayData) != FALSE;
     return shellHasIcon_;
 }
 
@@ -160,9 +202,10 @@ std::string CSystemTray::LastAlert() const {
 
 void CSystemTray::RemoveFromTray() {
     win::ScopedLock lock(&trayLock_);
+    addWaiting_ = false;
     if (!iconAdded) return;
     trayData.uFlags = 0;
-    Shell_NotifyIconA(NIM_DELETE, &trayData);
+    notifyIcon_(NIM_DELETE, &trayData);
     iconAdded = FALSE;
 }
 
@@ -183,9 +226,10 @@ bool CSystemTray::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
     // given with the icon, the shell's and the recorder's registered ones):
     // the map is made anew for each message; an entry still 0 is unbound.
     const win::MessageBinding<CSystemTray> map[] = {
-        {TrayData().uCallbackMessage, &CSystemTray::OnTrayNotify},
+        {callbackMessage_, &CSystemTray::OnTrayNotify},
         {unseenMessage_, &CSystemTray::OnUnseenChanged},
         {taskbarCreatedMessage_, &CSystemTray::OnTaskbarCreated},
+        {WM_TIMER, &CSystemTray::OnTimer},
     };
     return win::DispatchFromMap(this, map, msg, wp, lp, result);
 }
@@ -197,11 +241,16 @@ LRESULT CSystemTray::OnUnseenChanged(WPARAM, LPARAM) {
 
 LRESULT CSystemTray::OnTaskbarCreated(WPARAM, LPARAM) {
     // A new shell knows nothing of our icon: without it the user would lose
-    // the product's only handle.
+    // the product's only handle. The first shell of a logon may be the one a
+    // waiting icon waits for.
+    if (IconWaiting()) {
+        TryAdd();
+        return 0;
+    }
     win::ScopedLock lock(&trayLock_);
     if (iconAdded) {
         trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-        shellHasTip_ = shellHasIcon_ = Shell_NotifyIconA(NIM_ADD, &trayData) != FALSE;
+        shellHasTip_ = shellHasIcon_ = notifyIcon_(NIM_ADD, &trayData) != FALSE;
         if (shellHasIcon_) AskForKeyboardVersion();
     }
     return 0;
@@ -288,7 +337,7 @@ LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
             // hidden frame.
             NOTIFYICONDATAA focus = data;
             focus.uFlags = 0;
-            Shell_NotifyIconA(NIM_SETFOCUS, &focus);
+            notifyIcon_(NIM_SETFOCUS, &focus);
             ++focusReturns_;
             break;
         }

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 
 #include "core/LockRanks.h"
@@ -30,8 +31,21 @@ public:
     CSystemTray();
     ~CSystemTray() override;
 
-    // Creates the tray window and adds the icon; true when the shell took it.
+    // Creates the tray window and adds the icon. False only where there can
+    // be no icon (no notification area, no window). At logon the shell may not
+    // be up yet or may be too busy to answer: a refused icon is kept and
+    // tried again at the shell's next TaskbarCreated and every
+    // kIconAddRetryMs, for at most the add limit.
     BOOL AddToTray(UINT callbackMessage, const std::string &tip, HICON icon, UINT id);
+    // Told on the user-interface thread: `added` once the shell took the icon
+    // the first time (within AddToTray when it took it at once), `gaveUp` when
+    // the limit passed with no icon. Set before AddToTray.
+    void OnIconAdd(std::function<void()> added, std::function<void()> gaveUp) {
+        onAdded_ = std::move(added);
+        onGaveUp_ = std::move(gaveUp);
+    }
+    // True while a refused icon waits for the shell.
+    bool IconWaiting() const;
     // Thread-safe: called from the user-interface and the watchdog threads.
     // Both return false, doing nothing, before the icon was added. A tip or
     // image that the shell already shows is not sent again (the watchdog
@@ -69,6 +83,12 @@ public:
     // Tests stand in for a shell that knows; null asks the system's shell
     // (the call exists from Windows 7 on).
     void SetIconRectQuery(IconRectQuery query) { iconRectQuery_ = query; }
+    // Shell_NotifyIcon's form. Tests stand in for a shell that refuses the
+    // icon; null is the system's shell.
+    using NotifyIconCall = BOOL(WINAPI *)(DWORD, PNOTIFYICONDATAA);
+    void SetNotifyIconCall(NotifyIconCall call) { notifyIcon_ = call != nullptr ? call : Shell_NotifyIconA; }
+    // How long a refused icon is tried again; tests shorten it.
+    void SetIconAddLimit(DWORD ms) { addLimitMs_ = ms; }
 
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) override;
@@ -77,6 +97,10 @@ private:
     LRESULT OnTrayNotify(WPARAM wp, LPARAM lp) { return HandleTrayMessage(wp, lp); }
     LRESULT OnUnseenChanged(WPARAM, LPARAM);
     LRESULT OnTaskbarCreated(WPARAM, LPARAM);
+    LRESULT OnTimer(WPARAM id, LPARAM);
+    // One NIM_ADD of the record as it stands; the tip, image and mark that
+    // changed while the icon waited go with it. User-interface thread.
+    bool TryAdd();
     // Asks the shell for version 3 of its notifications; user-interface
     // thread, trayLock_ held.
     void AskForKeyboardVersion();
@@ -109,6 +133,16 @@ private:
     UINT unseenMessage_ = 0;
     TrayUnseen (*readUnseen_)() = nullptr;
     IconRectQuery iconRectQuery_ = nullptr;
+    NotifyIconCall notifyIcon_ = Shell_NotifyIconA;
+    std::function<void()> onAdded_;
+    std::function<void()> onGaveUp_;
+    bool addWaiting_ = false;   // trayLock_
+    DWORD addStartedTick_ = 0;  // user-interface thread
+    // The icon's callback message, read by every message of the window
+    // without the lock: messages sent during a shell call made under it
+    // reach the window too. User-interface thread.
+    UINT callbackMessage_ = 0;
+    DWORD addLimitMs_;
     int focusReturns_ = 0;  // user-interface thread
     // guards trayData, iconAdded, shellHas*, state* and unseen_
     mutable win::CriticalSectionLock trayLock_{lockrank::kTrayIcon, "trayLock"};

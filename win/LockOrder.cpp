@@ -1,10 +1,11 @@
 // The program's reports of its locks: nothing. The test builds link a check
-// of the order in their place, so this file holds these two functions only.
+// of the order in their place, so this file holds these functions only.
 #include "win/LockOrder.h"
 
 namespace win {
 
 void NoteLockEntered(LockRank, const char *) {}
 void NoteLockLeft(LockRank, const char *) {}
+void NoteUserInterfaceThread(unsigned) {}
 
 }  // namespace win

@@ -21,4 +21,11 @@ constexpr LockRank kUnranked = 0;
 void NoteLockEntered(LockRank rank, const char *name);
 void NoteLockLeft(LockRank rank, const char *name);
 
+// Names the calling thread as the user-interface thread, and the ranks (one
+// bit each) that some thread holds across a box, a COM call or a wait. That
+// thread must never take one: it would stand still as long, with the icon
+// and every window of the program. The check reports such a taking too;
+// 0 forgets the rule.
+void NoteUserInterfaceThread(unsigned ranksHeldAcrossWaits);
+
 }  // namespace win

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "win/LockOrder.h"
 
 namespace win {
@@ -18,19 +20,38 @@ public:
     CriticalSectionLock(const CriticalSectionLock &) = delete;
     CriticalSectionLock &operator=(const CriticalSectionLock &) = delete;
 
+    // A critical section may be entered again by the thread that holds it
+    // (a message sent to one of its windows while it holds the lock): only
+    // the outermost Enter and Leave are reported, since a re-entry can wait
+    // for nobody.
     void Enter() {
+        const DWORD self = GetCurrentThreadId();
+        if (owner_.load() == self) {
+            EnterCriticalSection(&section_);
+            ++depth_;
+            return;
+        }
         // Before the wait: an order that can deadlock is reported even when
         // this time it did not.
         if (rank_ != kUnranked) NoteLockEntered(rank_, name_);
         EnterCriticalSection(&section_);
+        owner_.store(self);
+        depth_ = 1;
     }
     void Leave() {
+        if (--depth_ > 0) {
+            LeaveCriticalSection(&section_);
+            return;
+        }
+        owner_.store(0);
         LeaveCriticalSection(&section_);
         if (rank_ != kUnranked) NoteLockLeft(rank_, name_);
     }
 
 private:
     CRITICAL_SECTION section_;
+    std::atomic<DWORD> owner_{0};  // the thread that holds it, 0 for none
+    int depth_ = 0;                // its entries; the owner's alone
     LockRank rank_ = kUnranked;
     const char *name_ = nullptr;
 };

@@ -159,6 +159,33 @@ TEST(StartupTest, RightClickOpensTheMenuOnce) {
     EXPECT_FALSE(WaitFor([&] { return visibleMenu() != nullptr; }, 1500)) << "the menu opened twice";
 }
 
+// At logon programs broadcast their changes and the user clicks the icon
+// at once: through the engine's grace after the icon came, the tray's
+// windows answer and its menu opens. The grace still ends in the notice.
+TEST(StartupTest, TheTrayAnswersFromItsFirstMoment) {
+    RunningTray t("Brimvault");
+    ASSERT_TRUE(t.Ready()) << t.Why();
+    const DWORD ready = GetTickCount();
+    for (HWND window : {t.tray, t.frame}) {
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutA(window, WM_SETTINGCHANGE, 0, 0, SMTO_BLOCK, 1000, &answer), 0)
+            << "no answer within a second";
+    }
+    ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_RBUTTONUP));
+    ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_CONTEXTMENU));
+    auto visibleMenu = [&]() -> HWND {
+        HWND menu = FindWindowOf(t.process.Id(), "#32768");
+        return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
+    };
+    ASSERT_TRUE(WaitFor([&] { return visibleMenu() != nullptr; }, 3000)) << "no menu";
+    PostMessageA(visibleMenu(), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(WaitFor([&] { return visibleMenu() == nullptr; }, 3000));
+    EXPECT_FALSE(t.Popup().visible) << "the grace ended before the menu was tried";
+
+    ASSERT_TRUE(t.WaitForNotice());
+    EXPECT_GE(GetTickCount() - ready, 9500u) << "the notice came before the engine's grace ended";
+}
+
 // Run by tests/e2e/with_taskbar_band.sh, which publishes a work area with a
 // band at the bottom of the display before Wine's desktop starts.
 TEST(TaskbarBandTest, NoticeRisesFromTheBand) {

@@ -44,6 +44,11 @@ void DefaultFailure(const std::string &what) {
 
 FailureHandler failureHandler = DefaultFailure;
 
+// The user-interface thread and the ranks it must not take; set once at
+// start-up, before the other threads run.
+DWORD uiThread = 0;
+DWORD uiForbiddenRanks = 0;
+
 std::string Describe(win::LockRank rank, const char *name) {
     return std::string("\"") + (name != nullptr ? name : "?") + "\" (rank " + std::to_string(rank) + ")";
 }
@@ -73,6 +78,9 @@ void NoteLockEntered(LockRank rank, const char *name) {
         failureHandler(Describe(rank, name) + " has no rank the check knows");
         return;
     }
+    if ((uiForbiddenRanks & (1u << rank)) != 0 && GetCurrentThreadId() == uiThread)
+        failureHandler("the user-interface thread took " + Describe(rank, name) +
+                       ", which a thread holds across a box, a COM call or a wait");
     const DWORD held = HeldRanks();
     // The highest rank held: the one the new lock must stand above.
     for (LockRank highest = kHighestRank; highest >= rank; --highest) {
@@ -84,6 +92,11 @@ void NoteLockEntered(LockRank rank, const char *name) {
     }
     rankNames[rank] = name;
     SetHeldRanks(held | (1u << rank));
+}
+
+void NoteUserInterfaceThread(unsigned ranksHeldAcrossWaits) {
+    lockorder::uiThread = GetCurrentThreadId();
+    lockorder::uiForbiddenRanks = ranksHeldAcrossWaits;
 }
 
 void NoteLockLeft(LockRank rank, const char *) {

@@ -264,11 +264,11 @@ public:
         changed_.notify_all();
         return enabled;
     }
-    void ShowAlert(const std::string &text) override {
+    void ShowAlert(const std::string &text, bool notice) override {
         std::lock_guard<std::mutex> hold(mutex_);
         if (WaitForSingleObject(cycleOver_, 0) != WAIT_OBJECT_0) shownDuringACycle_ = true;
         ResetEvent(cycleOver_);
-        shown_.push_back(text);
+        shown_.push_back(notice ? "notice: " + text : text);
         changed_.notify_all();
     }
     HANDLE CycleOverEvent() override { return cycleOver_; }
@@ -423,6 +423,79 @@ TEST(AlertDisplayLoopTest, StatusTextsShowAndEmptyTextsDoNot) {
     EXPECT_EQ(popup.Shown(), (Texts{"INFO:before", kRestarting, "INFO:after"}));
     // The status text leaves the icon with the last alert received before it.
     EXPECT_EQ(popup.Remembered(), (Texts{"INFO:before", "", "INFO:after"}));
+}
+
+// The start-up notice comes while alerts may already wait or show: it takes
+// its turn in the order of arrival, and neither cuts the other short. It is
+// the program's own text: not the icon's last alert, not a record.
+TEST(AlertDisplayLoopTest, TheNoticeTakesItsTurnAmongTheAlerts) {
+    RecordingHost dispatchHost;
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    Dispatch(channel, "ERROR:before");
+    channel.QueueNotice("started");
+    Dispatch(channel, "INFO:after");
+    DisplayLoop loop(channel, popup);
+    for (size_t shown = 1; shown <= 3; ++shown) {
+        ASSERT_TRUE(popup.WaitUntil(shown, 0));
+        EXPECT_FALSE(popup.WaitUntil(shown + 1, 0, 300)) << "cut short: " << popup.Shown().back();
+        popup.EndCycle();
+    }
+    EXPECT_EQ(popup.Shown(), (Texts{"ERROR:before", "notice: started", "INFO:after"}));
+    EXPECT_EQ(popup.Remembered(), (Texts{"INFO:after", "INFO:after"}));
+    EXPECT_EQ(dispatchHost.recorded, (Texts{"ERROR:before", "INFO:after"}));
+
+    // Queued while an alert shows, it waits for that alert's end.
+    Dispatch(channel, "WARNING:showing");
+    ASSERT_TRUE(popup.WaitUntil(4, 0));
+    channel.QueueNotice("again");
+    EXPECT_FALSE(popup.WaitUntil(5, 0, 300));
+    popup.EndCycle();
+    ASSERT_TRUE(popup.WaitUntil(5, 0));
+    EXPECT_EQ(popup.Shown().back(), "notice: again");
+    EXPECT_FALSE(popup.ShownDuringACycle());
+}
+
+// The user-interface thread queues the notice while a delivery holds the
+// queue across the mail program's question: the notice must not wait for
+// the user's answer.
+TEST(AlertDispatchTest, ANoticeIsQueuedWhileADeliveryHoldsTheQueue) {
+    struct AskingHost : RecordingHost {
+        AskingHost()
+            : questionUp(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+              answerGiven(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+        ~AskingHost() override {
+            CloseHandle(questionUp);
+            CloseHandle(answerGiven);
+        }
+        int AskTimed(const std::string &, const std::string &, UINT, DWORD, int) override {
+            SetEvent(questionUp);
+            WaitForSingleObject(answerGiven, 20000);
+            return IDCANCEL;
+        }
+        HANDLE questionUp;
+        HANDLE answerGiven;
+    } host;
+    CAlertChannel channel(host);
+    std::thread delivery([&] { Dispatch(channel, "441"); });
+    ASSERT_EQ(WaitForSingleObject(host.questionUp, 10000), WAIT_OBJECT_0);
+
+    HANDLE queued = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread ui([&] {
+        channel.QueueNotice("started");
+        SetEvent(queued);
+    });
+    const DWORD waited = WaitForSingleObject(queued, 10000);
+    SetEvent(host.answerGiven);
+    delivery.join();
+    ui.join();
+    CloseHandle(queued);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the notice waited for the question's answer";
+    EXPECT_EQ(WaitForSingleObject(channel.NoticeQueuedEvent(), 0), WAIT_OBJECT_0);
+    const QueuedAlert notice = channel.TakeAlert();
+    EXPECT_EQ(notice.text, "started");
+    EXPECT_TRUE(notice.notice);
+    EXPECT_EQ(WaitForSingleObject(channel.NoticeQueuedEvent(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
 TEST(AlertDispatchTest, EveryQueuedTextIsRecordedAndQueuedWithItsRecord) {

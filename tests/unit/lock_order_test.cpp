@@ -114,6 +114,40 @@ TEST_F(LockOrderTest, ALockLeftAllowsALowerOneAgain) {
     EXPECT_TRUE(reported.empty());
 }
 
+// The user-interface thread never takes a lock that a delivery holds across
+// the mail program's question; other threads may, and it may take the rest.
+TEST_F(LockOrderTest, TheUserInterfaceThreadTakesNoLockHeldAcrossAWait) {
+    Locks locks;
+    win::NoteUserInterfaceThread(lockrank::kHeldAcrossWaits);
+    std::thread other([&] {
+        win::ScopedLock dispatch(&locks.dispatch);
+        win::ScopedLock queue(&locks.queue);
+    });
+    other.join();
+    { win::ScopedLock log(&locks.log); }
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    { win::ScopedLock queue(&locks.queue); }
+    win::NoteUserInterfaceThread(0);
+    EXPECT_EQ(reported, std::vector<std::string>{"the user-interface thread took \"queue\" (rank 3), which a "
+                                                 "thread holds across a box, a COM call or a wait"});
+}
+
+// A message sent to a window while its thread holds a lock can enter the
+// lock again: one hold, not an order broken, and the inner leave does not
+// end the outer hold.
+TEST_F(LockOrderTest, AReenteredLockIsOneHold) {
+    Locks locks;
+    locks.queue.Enter();
+    locks.queue.Enter();
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    locks.queue.Leave();
+    EXPECT_EQ(lockorder::HeldCount(), 1);
+    { win::ScopedLock dispatch(&locks.dispatch); }
+    EXPECT_EQ(reported.size(), 1u) << "the outer hold ended with the inner one";
+    locks.queue.Leave();
+    EXPECT_EQ(lockorder::HeldCount(), 0);
+}
+
 TEST_F(LockOrderTest, EachThreadIsJudgedOnItsOwn) {
     Locks locks;
     win::ScopedLock queue(&locks.queue);

@@ -403,40 +403,25 @@ public:
     std::vector<std::string> recorded;
 };
 
-// While the user must not be disturbed the notice waits with the held popups;
-// it is the program's own, so it is neither a message of the history nor the
-// icon's last alert.
-TEST(PopupStartupNoticeTest, WaitsWithTheHeldPopupsWhileTheUserIsBusy) {
+// The notice goes to the display loop, which holds it with the popups while
+// the user must not be disturbed; it is the program's own, so it is neither
+// a message of the history nor the icon's last alert.
+TEST(PopupStartupNoticeTest, IsHandedToTheDisplayLoopAsTheProgramsOwn) {
     const bool savedEnabled = productState.alertsEnabled;
     const std::string savedName = productState.productName;
     productState.productName = "Brimvault";
     productState.alertsEnabled = true;
-    const std::string notice = "Brimvault web server started. Starting Brimvault application now ...";
-    struct Case {
-        int state;
-        bool held;
-    } cases[] = {{4, true}, {1, true}, {5, false}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.state);
-        NoticeOnlyHost host;
-        CAlertChannel channel(host);
-        alertPopup.SetText("before");
-        ShowStartupNotice(c.state, &channel);
-        const QueuedAlert queued = channel.TakeAlert();
-        if (c.held) {
-            EXPECT_EQ(queued.text, notice);
-            EXPECT_EQ(queued.recordId, 0u);
-            EXPECT_EQ(alertPopup.GetText(), "before");
-            EXPECT_TRUE(alertPopup.IsDone());
-        } else {
-            EXPECT_EQ(queued.text, "");
-            EXPECT_EQ(alertPopup.GetText(), "\n" + notice);
-            EXPECT_FALSE(alertPopup.IsDone());
-            Click(alertPopup);
-        }
-        EXPECT_TRUE(host.recorded.empty());
-        EXPECT_EQ(channel.GetLastAlert(), "");
-    }
+    NoticeOnlyHost host;
+    CAlertChannel channel(host);
+    alertPopup.SetText("before");
+    ShowStartupNotice(&channel);
+    const QueuedAlert queued = channel.TakeAlert();
+    EXPECT_EQ(queued.text, "Brimvault web server started. Starting Brimvault application now ...");
+    EXPECT_TRUE(queued.notice);
+    EXPECT_EQ(queued.recordId, 0u);
+    EXPECT_EQ(alertPopup.GetText(), "before");
+    EXPECT_TRUE(host.recorded.empty());
+    EXPECT_EQ(channel.GetLastAlert(), "");
     productState.alertsEnabled = savedEnabled;
     productState.productName = savedName;
 }
