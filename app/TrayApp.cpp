@@ -77,8 +77,10 @@ CMainFrame::CMainFrame() {
     productState.consolePort = "6060";
     ReadConfiguration();
     productState.serviceInstalled = EngineServiceExists();
-    // One tray per session: a second copy leaves before it makes any window.
-    if (TakeSingleInstanceLock(GetOwnExeName()) == SingleInstanceOutcome::AnotherCopyHolds) ExitProcess(0);
+    // One tray per machine: a second copy leaves before it makes any window.
+    if (TakeSingleInstanceLock(GetOwnExeName(), !IsWindows9xFamily()) ==
+        SingleInstanceOutcome::AnotherCopyHolds)
+        ExitProcess(0);
     productState.alertsEnabled = ReadAlertsSetting();
     productState.watchdogArmed = true;
     if (CheckInterruptedUpdate()) productState.watchdogArmed = false;

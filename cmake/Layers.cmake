@@ -20,7 +20,7 @@ set(BV_USES_app core config control alerts tray console outlook win)
 set(BV_PURE_core ProductState.cpp)
 set(BV_PURE_config BrandingRules.cpp LineForm.cpp PlatformRules.cpp ProductConfigRules.cpp)
 set(BV_PURE_control EngineCommandRules.cpp EngineLaunch.cpp EngineWatchRules.cpp ProcessNames.cpp ServiceErrors.cpp
-  UpdateGuardRules.cpp Watchdog.cpp)
+  SingleInstanceRules.cpp UpdateGuardRules.cpp Watchdog.cpp)
 set(BV_PURE_alerts AlertSwitch.cpp MessageHistory.cpp PipeMessage.cpp PopupLayout.cpp)
 set(BV_PURE_tray MenuRules.cpp TrayInput.cpp TrayText.cpp)
 set(BV_PURE_console BrowserRules.cpp WebConsoleLauncher.cpp)

@@ -36,7 +36,10 @@ std::string WebConsoleAddress(const std::string &protocol, const std::string &ho
                               const std::string &consolePort, const std::string &httpsPort) {
     std::string host = hostName;
     for (char &c : host) c = AsciiLower(c);
-    return protocol + "://" + host + ":" + (protocol == "https" ? httpsPort : consolePort);
+    std::string lower = protocol;
+    for (char &c : lower) c = AsciiLower(c);
+    // The same rule as the protocol's check: "https" in any letter case.
+    return protocol + "://" + host + ":" + (lower == "https" ? httpsPort : consolePort);
 }
 
 std::string LocalHelpIndex(const std::string &home) { return home + "\\htmlgui\\help\\index.html"; }

@@ -10,7 +10,7 @@
 std::string EngineNotRunningQuestion(const std::string &productName);
 
 // {protocol}://{host name in lower case}:{port}. The port is httpsPort for
-// the protocol "https" written exactly so, consolePort for any other.
+// the protocol "https" in any letter case, consolePort for any other.
 std::string WebConsoleAddress(const std::string &protocol, const std::string &hostName,
                               const std::string &consolePort, const std::string &httpsPort);
 

@@ -40,5 +40,6 @@ constexpr unsigned kEngineStartPauseMs = 2000;
 
 // Opens the console; when the engine does not run, asks first: Yes starts it
 // and waits, No opens the console anyway, Cancel does nothing. A protocol
-// other than http or https opens nothing, and the user is told why.
+// other than http or https opens nothing, and the user is told why before
+// any question; the settings are read again after one.
 void RunWebConsoleLauncher(WebConsoleHost &host, const std::string &productName);

@@ -4,10 +4,8 @@
 #include "control/ServiceControl.h"
 
 bool EngineWatch::IsEngineRunning(const EngineQuery &query) {
-    if (query.serviceRoute) {
-        const ServiceRunState state = QueryServiceRunState(query.serviceName);
-        if (state != ServiceRunState::Unknown) return state == ServiceRunState::Live;
-    }
+    // A stopped service says nothing of an engine started as a program.
+    if (query.serviceRoute && QueryServiceRunState(query.serviceName) == ServiceRunState::Live) return true;
     const unsigned long last = lastSeen_.load();
     if (last != 0 && IsLiveProcessOf(LookAtProcess(last), query.exeName)) return true;
     ++scans_;

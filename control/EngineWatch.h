@@ -11,7 +11,8 @@
 enum class ServiceRunState {
     Unknown,  // the manager or the service could not be asked
     Stopped,
-    Live,  // starting, running, stopping or paused: its process is there
+    Stopping,  // its process may be there or gone
+    Live,      // starting, running, continuing, pausing or paused: its process is there
 };
 ServiceRunState ServiceRunStateFrom(unsigned long currentState);
 
@@ -37,9 +38,11 @@ struct EngineQuery {
 // Remembers the engine process seen last. Safe on any thread.
 class EngineWatch {
 public:
-    // A service engine: the service manager's answer. A program engine, or a
-    // service that can't be asked: the process seen last, if it is still a
-    // live engine; only otherwise a full scan, whose find is remembered.
+    // True when a process of the engine runs, as the watchdog's scan would
+    // find it. A live service answers yes at once; otherwise (no service, a
+    // stopped or stopping one, one that can't be asked: the engine may run
+    // as a program) the process seen last, if it is still a live engine;
+    // only otherwise a full scan, whose find is remembered.
     bool IsEngineRunning(const EngineQuery &query);
     // The id of the engine process seen last, 0 for none.
     unsigned long LastSeen() const { return lastSeen_.load(); }

@@ -2,24 +2,22 @@
 
 #include <windows.h>
 
-#include <cctype>
+static_assert(ERROR_ACCESS_DENIED == 5 && ERROR_ALREADY_EXISTS == 183, "the errors the judgment reads");
 
-std::vector<std::string> SingleInstanceMutexNames(const std::string &exeName) {
-    std::string key = "BrimvaultTray.SingleInstance.";
-    for (char c : exeName) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return {"Local\\" + key, key};
-}
-
-SingleInstanceOutcome TakeSingleInstanceLock(const std::string &exeName) {
-    for (const std::string &name : SingleInstanceMutexNames(exeName)) {
+SingleInstanceOutcome TakeSingleInstanceLock(const std::string &exeName, bool ntFamily) {
+    for (const std::string &name : SingleInstanceMutexNames(exeName, ntFamily)) {
         // Kept open on purpose until the process ends: the lock is the handle.
+        SetLastError(0);
         HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
-        if (mutex == nullptr) continue;
-        if (GetLastError() == ERROR_ALREADY_EXISTS) {
-            CloseHandle(mutex);
-            return SingleInstanceOutcome::AnotherCopyHolds;
+        switch (JudgeMutexAttempt(mutex != nullptr, GetLastError())) {
+            case MutexAttempt::Taken:
+                return SingleInstanceOutcome::First;
+            case MutexAttempt::Held:
+                if (mutex != nullptr) CloseHandle(mutex);
+                return SingleInstanceOutcome::AnotherCopyHolds;
+            case MutexAttempt::TryNextName:
+                break;
         }
-        return SingleInstanceOutcome::First;
     }
     return SingleInstanceOutcome::Unavailable;
 }

@@ -324,10 +324,13 @@ LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
         win::ScopedLock lock(&trayLock_);
         alarmUnseen = unseen_.mark != TrayMark::None;
     }
-    // Judged by when the shell sent it: a default entry that blocked the
-    // thread must not make a queued echo look like a new key press.
-    const auto sent = static_cast<std::uint32_t>(GetMessageTime());
-    switch (DecideTrayAction(LOWORD(lParam), sent, GetDoubleClickTime(), alarmUnseen, input_)) {
+    // Judged by the time of handling: the shell sends its notifications, and
+    // a sent message has no time of its own (GetMessageTime() answers with
+    // the last posted message's, which on an idle tray is long past).
+    const unsigned notification = LOWORD(lParam);
+    const TrayAction action =
+        DecideTrayAction(notification, GetTickCount(), GetDoubleClickTime(), alarmUnseen, input_);
+    switch (action) {
         case TrayAction::ShowMenu:
             if (!ShowMenu(data.uID, target, false)) return 0;
             break;
@@ -355,5 +358,8 @@ LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
         case TrayAction::None:
             break;
     }
+    // The echoes the shell sent while the action held the thread are
+    // measured from its end.
+    TrayActionEnded(notification, action, GetTickCount(), input_);
     return 1;
 }

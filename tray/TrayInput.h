@@ -39,10 +39,15 @@ struct TrayInputMemory {
     std::uint32_t selectAt = 0;  // time of the last NIN_SELECT or NIN_KEYSELECT that ran the default
 };
 
-// Decides one notification sent at time `sent` (the message's own time, not
-// the time it is handled: a default entry that blocks must not turn a queued
-// echo into a new request); `echoMs` (the system's double-click time) tells a
+// Decides one notification handled at time `now` (the tick count when it is
+// handled: the shell sends its notifications, and a sent message carries no
+// time of its own); `echoMs` (the system's double-click time) tells a
 // notification that repeats the one before from a new request.
 // `alarmUnseen`: an error or a warning arrived that the user has not seen.
-TrayAction DecideTrayAction(unsigned notification, std::uint32_t sent, std::uint32_t echoMs, bool alarmUnseen,
+TrayAction DecideTrayAction(unsigned notification, std::uint32_t now, std::uint32_t echoMs, bool alarmUnseen,
                             TrayInputMemory &memory);
+
+// Called once the action that `notification` asked for has returned, at time
+// `now`: its echoes are measured from there, so that the shell's repeats of
+// an Enter, queued while the default entry held the thread, stay echoes.
+void TrayActionEnded(unsigned notification, TrayAction action, std::uint32_t now, TrayInputMemory &memory);

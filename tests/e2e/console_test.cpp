@@ -269,7 +269,7 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
     } uses[] = {
         {"http", "http://" + host + ":6161"},
         {"https", "https://" + host + ":7443"},
-        {"HTTPS", "HTTPS://" + host + ":6161"},
+        {"HTTPS", "HTTPS://" + host + ":7443"},
     };
     size_t count = 0;
     for (const Use &use : uses) {
@@ -288,7 +288,7 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
     // A protocol that is not a protocol's name would reach the browser as a
     // switch of its own, or make a web address of another site; one that is
     // neither http nor https is not a web address. None opens anything, and
-    // a box says why.
+    // a box says why, before any question about the stopped engine.
     struct Refused {
         const char *protocol;
         std::string why;
@@ -305,18 +305,8 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
         SCOPED_TRACE(r.protocol);
         ASSERT_TRUE(WriteConsoleSettings(installation, r.protocol));
         ASSERT_TRUE(PostCommand(tray.frame, kWebConsole));
-        MessageBoxInfo question;
-        ASSERT_TRUE(WaitForMessageBox(tray.process.Id(), kAnswerTimeout, &question));
-        ASSERT_TRUE(PressButton(question, IDNO));
         MessageBoxInfo refusal;
-        const bool told = WaitFor(
-            [&] {
-                const std::vector<MessageBoxInfo> boxes = FindMessageBoxes(tray.process.Id());
-                if (boxes.size() != 1 || boxes[0].text == question.text) return false;
-                refusal = boxes[0];
-                return true;
-            },
-            kAnswerTimeout);
+        const bool told = WaitForMessageBox(tray.process.Id(), kAnswerTimeout, &refusal);
         ASSERT_EQ(browser.Starts().size(), count)
             << "the browser was started: " << browser.Starts().back().line;
         ASSERT_TRUE(told) << "no box told why";
@@ -343,7 +333,7 @@ TEST(ConsoleTest, WebConsoleAsksForAStoppedEngineFollowsTheSettingsAndHelpAndAbo
     // machine; the pause between the two starts is what must hold.
     EXPECT_GE(browserUp - engineUp, 1500u) << "engine " << engineUp << " ms, browser " << browserUp << " ms";
     EXPECT_LE(browserUp - engineUp, 6000u) << "engine " << engineUp << " ms, browser " << browserUp << " ms";
-    EXPECT_EQ(browser.Starts().back().args, std::vector<std::string>{"HTTPS://" + host + ":6161"});
+    EXPECT_EQ(browser.Starts().back().args, std::vector<std::string>{"HTTPS://" + host + ":7443"});
 
     // Running: no question.
     ASSERT_TRUE(PostCommand(tray.frame, kWebConsole));

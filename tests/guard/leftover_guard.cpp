@@ -14,7 +14,8 @@ namespace {
 
 const char kTrayExe[] = "BrimvaultTray.exe";
 // The tray's single-copy lock, named after its program file.
-const char *const kTrayLocks[] = {"Local\\BrimvaultTray.SingleInstance.brimvaulttray.exe",
+const char *const kTrayLocks[] = {"Global\\BrimvaultTray.SingleInstance.brimvaulttray.exe",
+                                  "Local\\BrimvaultTray.SingleInstance.brimvaulttray.exe",
                                   "BrimvaultTray.SingleInstance.brimvaulttray.exe"};
 // Programs a test or a tray of it starts, as the real ones would be.
 const char *const kStandIns[] = {"Brimvault.exe", "Apache.exe", "Browser.exe", "Outlook.exe"};

@@ -25,8 +25,10 @@ TEST(ConsoleRulesTest, AddressTakesTheLowerCaseHostAndThePortOfItsProtocol) {
         {"http", "buildhost", "http://buildhost:6060"},
         {"http", "BUILD-Host.Example.COM", "http://build-host.example.com:6060"},
         {"https", "Host7", "https://host7:6061"},
-        {"HTTPS", "host", "HTTPS://host:6060"},  // only "https" exactly takes the https port
-        {"Https", "host", "Https://host:6060"},
+        {"HTTPS", "host", "HTTPS://host:6061"},  // the same rule as the protocol's check
+        {"Https", "host", "Https://host:6061"},
+        {"https ", "host", "https ://host:6060"},
+        {"shttp", "host", "shttp://host:6060"},
         {"ftp", "host", "ftp://host:6060"},
         {"http", "", "http://:6060"},  // no host name: nothing between "://" and ":"
         {"", "host", "://host:6060"},
@@ -198,6 +200,10 @@ public:
     StartAnswer answer = StartAnswer::No;
     ConsoleSettings settings{"http", "6060", "6061"};
     std::string hostName = "BuildHost";
+    // What the settings say once the question was answered, when the user
+    // changed them meanwhile.
+    bool changedDuringQuestion = false;
+    ConsoleSettings afterQuestion;
     std::vector<std::string> calls;
 
     bool IsEngineRunning() override {
@@ -206,6 +212,7 @@ public:
     }
     StartAnswer AskToStartEngine(const std::string &question) override {
         calls.push_back("ask " + question);
+        if (changedDuringQuestion) settings = afterQuestion;
         return answer;
     }
     void StartEngine() override { calls.push_back("start"); }
@@ -233,16 +240,17 @@ TEST(WebConsoleLauncherTest, AsksOnlyForAStoppedEngineAndReadsTheSettingsAfterTh
         {"running: no question",
          true,
          StartAnswer::Cancel,
-         {"running?", "read settings", "host name", "open http://buildhost:6060"}},
+         {"host name", "read settings", "running?", "open http://buildhost:6060"}},
         {"Yes: start, then the pause, then fresh settings",
          false,
          StartAnswer::Yes,
-         {"running?", ask, "start", "wait 2000", "read settings", "host name", "open http://buildhost:6060"}},
+         {"host name", "read settings", "running?", ask, "start", "wait 2000", "read settings",
+          "open http://buildhost:6060"}},
         {"No: the console anyway, nothing started",
          false,
          StartAnswer::No,
-         {"running?", ask, "read settings", "host name", "open http://buildhost:6060"}},
-        {"Cancel: nothing more", false, StartAnswer::Cancel, {"running?", ask}},
+         {"host name", "read settings", "running?", ask, "read settings", "open http://buildhost:6060"}},
+        {"Cancel: nothing more", false, StartAnswer::Cancel, {"host name", "read settings", "running?", ask}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,20 +263,36 @@ TEST(WebConsoleLauncherTest, AsksOnlyForAStoppedEngineAndReadsTheSettingsAfterTh
 }
 
 TEST(WebConsoleLauncherTest, AddressComesFromTheSettingsReadAtThisUse) {
+    struct Case {
+        ConsoleSettings settings;
+        const char *opened;
+    } cases[] = {
+        {{"https", "6161", "7443"}, "open https://buildhost:7443"},
+        {{"HTTPS", "6161", "7443"}, "open HTTPS://buildhost:7443"},
+        {{"http", "6161", "7443"}, "open http://buildhost:6161"},
+    };
     FakeConsoleHost host;
     host.running = true;
-    host.settings = {"https", "6161", "7443"};
+    for (const Case &c : cases) {
+        host.settings = c.settings;
+        RunWebConsoleLauncher(host, "Acme");
+        EXPECT_EQ(host.calls.back(), c.opened);
+    }
+    // Settings changed while the question waited are the ones used.
+    host.running = false;
+    host.answer = StartAnswer::No;
+    host.changedDuringQuestion = true;
+    host.afterQuestion = {"HTTPS", "6262", "8443"};
     RunWebConsoleLauncher(host, "Acme");
-    host.settings = {"HTTPS", "6161", "7443"};
-    RunWebConsoleLauncher(host, "Acme");
-    EXPECT_EQ(host.calls.at(3), "open https://buildhost:7443");
-    EXPECT_EQ(host.calls.at(7), "open HTTPS://buildhost:6161");
+    EXPECT_EQ(host.calls.back(), "open HTTPS://buildhost:8443");
 }
 
 // The console file's protocol: only http and https, in any letter case, make
 // an address that is opened. Any other value opens nothing and the user is
 // told why: one that names no protocol may make a switch of the browser's
 // own, and one that holds an address of its own a web address of another site.
+// The check comes first: a stopped engine is not offered for a console that
+// would not open.
 TEST(WebConsoleLauncherTest, OnlyAnHttpOrHttpsProtocolOpensTheConsole) {
     const std::string rule = " Only http and https addresses are opened.";
     struct Case {
@@ -276,7 +300,7 @@ TEST(WebConsoleLauncherTest, OnlyAnHttpOrHttpsProtocolOpensTheConsole) {
         std::string last;  // the launcher's last call
     } cases[] = {
         {"http", "open http://buildhost:6060"},
-        {"HtTpS", "open HtTpS://buildhost:6060"},
+        {"HtTpS", "open HtTpS://buildhost:6061"},
         {"--renderer-cmd-prefix=calc",
          "tell The address \"--renderer-cmd-prefix=calc://buildhost:6060\" was not opened: "
          "\"--renderer-cmd-prefix=calc\" is not the name of a protocol." +
@@ -296,12 +320,37 @@ TEST(WebConsoleLauncherTest, OnlyAnHttpOrHttpsProtocolOpensTheConsole) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.protocol);
-        FakeConsoleHost host;
-        host.running = true;
-        host.settings.protocol = c.protocol;
-        RunWebConsoleLauncher(host, "Acme");
-        EXPECT_EQ(host.calls, (std::vector<std::string>{"running?", "read settings", "host name", c.last}));
+        const bool opens = c.last.compare(0, 5, "open ") == 0;
+        for (bool running : {true, false}) {
+            SCOPED_TRACE(running ? "engine running" : "engine stopped");
+            FakeConsoleHost host;
+            host.running = running;
+            host.answer = StartAnswer::Yes;
+            host.settings.protocol = c.protocol;
+            RunWebConsoleLauncher(host, "Acme");
+            std::vector<std::string> calls = {"host name", "read settings"};
+            if (opens) {
+                calls.push_back("running?");
+                if (!running) {
+                    calls.insert(calls.end(),
+                                 {"ask Acme is currently not running.\n\rDo you want to start Acme now?",
+                                  "start", "wait 2000", "read settings"});
+                }
+            }
+            calls.push_back(c.last);
+            EXPECT_EQ(host.calls, calls);
+        }
     }
+    // Changed to one that opens nothing while the question waited: checked
+    // again, nothing opened.
+    FakeConsoleHost host;
+    host.answer = StartAnswer::No;
+    host.changedDuringQuestion = true;
+    host.afterQuestion = {"ftp", "6060", "6061"};
+    RunWebConsoleLauncher(host, "Acme");
+    EXPECT_EQ(host.calls.back(),
+              "tell The address \"ftp://buildhost:6060\" was not opened: its protocol, \"ftp\", is neither "
+              "http nor https.");
 }
 
 }  // namespace

@@ -112,26 +112,64 @@ TEST_F(EngineWatchTest, LooksAtAProcessByItsId) {
     EXPECT_TRUE(ended.ended);
 }
 
-// A service engine is the service manager's to tell, whatever processes
-// run; a service that can't be asked leaves it to the processes.
-TEST_F(EngineWatchTest, AServiceEngineIsAnsweredByTheServiceManager) {
+// The menu asks the watch; the watchdog scans the processes. Whatever state
+// the service is in, and whether the engine also runs as a program (the
+// program route's fallback, or started by hand), both say the same: a
+// process of the engine runs. A live service answers without a scan.
+TEST_F(EngineWatchTest, TheMenuAndTheWatchdogAgreeInEveryServiceState) {
     const char kService[] = "BvEngineWatchTest";
-    controltest::TestService service{kService, controltest::Standin("Brimvault.exe")};
+    // The service's process is the engine; it stays a while in its stop.
+    controltest::TestService service{kService, program, "--stop-delay-ms 6000"};
     ASSERT_TRUE(service.Installed()) << service.CreateError();
-    auto programEngine = Spawn();
     query.serviceRoute = true;
-    query.serviceName = kService;
-    EngineWatch watch;
+    enum class Service { Stopped, Running, Stopping, Missing };
+    struct Case {
+        const char *what;
+        Service service;
+        bool programEngine;
+        bool running;
+    } cases[] = {
+        {"stopped, no engine", Service::Stopped, false, false},
+        {"stopped, the engine runs as a program", Service::Stopped, true, true},
+        {"running", Service::Running, false, true},
+        {"running, and the engine as a program too", Service::Running, true, true},
+        {"stopping", Service::Stopping, false, true},
+        {"stopping, and the engine as a program too", Service::Stopping, true, true},
+        {"can't be asked, the engine runs as a program", Service::Missing, true, true},
+        {"can't be asked, no engine", Service::Missing, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        query.serviceName = c.service == Service::Missing ? "BvNoSuchService" : kService;
+        if (c.service == Service::Running || c.service == Service::Stopping) {
+            if (service.State() != SERVICE_RUNNING) {
+                ASSERT_TRUE(StartServiceA(service.Handle(), 0, nullptr)) << GetLastError();
+            }
+            ASSERT_TRUE(service.WaitForState(SERVICE_RUNNING));
+        }
+        if (c.service == Service::Stopping) {
+            SERVICE_STATUS status = {};
+            ASSERT_TRUE(ControlService(service.Handle(), SERVICE_CONTROL_STOP, &status)) << GetLastError();
+            ASSERT_EQ(service.State(), static_cast<DWORD>(SERVICE_STOP_PENDING));
+        }
+        std::unique_ptr<Child> programEngine = c.programEngine ? Spawn() : nullptr;
 
-    EXPECT_FALSE(watch.IsEngineRunning(query)) << "stopped";
-    ASSERT_TRUE(StartServiceA(service.Handle(), 0, nullptr)) << GetLastError();
-    ASSERT_TRUE(service.WaitForState(SERVICE_RUNNING));
-    EXPECT_TRUE(watch.IsEngineRunning(query)) << "running";
-    EXPECT_EQ(watch.Scans(), 0);
+        EngineWatch watch;
+        EXPECT_EQ(watch.IsEngineRunning(query), c.running) << "the menu";
+        EXPECT_EQ(IsProcessRunning(kProbe, 1, false), c.running) << "the watchdog";
+        if (c.service == Service::Running) {
+            EXPECT_EQ(watch.Scans(), 0) << "a live service answers at once";
+        }
+        EXPECT_EQ(watch.IsEngineRunning(query), c.running) << "asked again";
 
-    query.serviceName = "BvNoSuchService";
-    EXPECT_TRUE(watch.IsEngineRunning(query)) << "no such service: the program engine counts";
-    EXPECT_EQ(watch.Scans(), 1);
+        programEngine.reset();
+        if (c.service == Service::Stopping) {
+            ASSERT_EQ(service.State(), static_cast<DWORD>(SERVICE_STOP_PENDING))
+                << "stopped too soon for the case";
+            ASSERT_TRUE(service.WaitForState(SERVICE_STOPPED));
+            ASSERT_TRUE(harness::WaitFor([] { return !IsProcessRunning(kProbe, 1, false); }, 15000));
+        }
+    }
 }
 
 TEST(EngineWatchRulesTest, OnlyALiveProcessOfTheEngineAnswers) {
@@ -157,14 +195,14 @@ TEST(EngineWatchRulesTest, OnlyALiveProcessOfTheEngineAnswers) {
     }
 }
 
-TEST(EngineWatchRulesTest, ServiceStatesWithAProcessCountAsRunning) {
+TEST(EngineWatchRulesTest, ServiceStatesThatSurelyHaveAProcessAreLive) {
     const struct {
         unsigned long state;
         ServiceRunState expected;
     } cases[] = {
         {SERVICE_STOPPED, ServiceRunState::Stopped},
         {SERVICE_START_PENDING, ServiceRunState::Live},
-        {SERVICE_STOP_PENDING, ServiceRunState::Live},
+        {SERVICE_STOP_PENDING, ServiceRunState::Stopping},
         {SERVICE_RUNNING, ServiceRunState::Live},
         {SERVICE_CONTINUE_PENDING, ServiceRunState::Live},
         {SERVICE_PAUSE_PENDING, ServiceRunState::Live},

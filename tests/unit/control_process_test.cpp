@@ -82,21 +82,82 @@ TEST_F(ProcessTest, KillEndsOneProcessOnly) {
     EXPECT_EQ(controltest::CountProcessesNamed(kProbe), 1);
 }
 
-TEST(SingleInstanceTest, NamesAreSessionLocalFirstAndIgnoreLetterCase) {
-    EXPECT_EQ(SingleInstanceMutexNames("BrimvaultTray.EXE"),
-              (std::vector<std::string>{"Local\\BrimvaultTray.SingleInstance.brimvaulttray.exe",
-                                        "BrimvaultTray.SingleInstance.brimvaulttray.exe"}));
+TEST(SingleInstanceTest, NamesAreMachineWideAndIgnoreLetterCase) {
+    struct Case {
+        const char *what;
+        bool ntFamily;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"NT family: the global namespace, then none (NT 4.0)",
+         true,
+         {"Global\\BrimvaultTray.SingleInstance.brimvaulttray.exe",
+          "BrimvaultTray.SingleInstance.brimvaulttray.exe"}},
+        {"Windows 95 family: no namespace", false, {"BrimvaultTray.SingleInstance.brimvaulttray.exe"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SingleInstanceMutexNames("BrimvaultTray.EXE", c.ntFamily), c.names);
+    }
+}
+
+TEST(SingleInstanceTest, EachAttemptIsJudgedByWhatTheSystemSaid) {
+    struct Case {
+        bool made;
+        unsigned long error;
+        MutexAttempt attempt;
+    } cases[] = {
+        {true, 0, MutexAttempt::Taken},
+        {true, ERROR_ALREADY_EXISTS, MutexAttempt::Held},
+        {false, ERROR_ACCESS_DENIED, MutexAttempt::Held},  // another user's copy made it
+        {false, ERROR_PATH_NOT_FOUND, MutexAttempt::TryNextName},
+        {false, ERROR_BAD_PATHNAME, MutexAttempt::TryNextName},
+        {false, ERROR_INVALID_NAME, MutexAttempt::TryNextName},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.made) + " " + std::to_string(c.error));
+        EXPECT_EQ(JudgeMutexAttempt(c.made, c.error), c.attempt);
+    }
 }
 
 TEST(SingleInstanceTest, OnlyTheFirstTakerOfANameGoesOn) {
+    struct Case {
+        bool ntFamily;
+        const char *prefix;  // where another copy looks
+    } cases[] = {{true, "Global\\"}, {false, ""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ntFamily);
+        const std::string probe = c.ntFamily ? "bv-single-probe.exe" : "bv-plain-probe.exe";
+        SetLastError(0xdeadbeef);
+        EXPECT_EQ(TakeSingleInstanceLock(probe, c.ntFamily), SingleInstanceOutcome::First);
+        EXPECT_EQ(TakeSingleInstanceLock("BV-" + probe.substr(3), c.ntFamily),
+                  SingleInstanceOutcome::AnotherCopyHolds);
+        EXPECT_EQ(TakeSingleInstanceLock("other-" + probe, c.ntFamily), SingleInstanceOutcome::First);
+        const std::string name = std::string(c.prefix) + "BrimvaultTray.SingleInstance." + probe;
+        HANDLE seen = OpenMutexA(SYNCHRONIZE, FALSE, name.c_str());
+        EXPECT_NE(seen, nullptr) << GetLastError();
+        if (seen != nullptr) CloseHandle(seen);
+    }
+}
+
+// A tray of another user's session made the lock with its own permissions:
+// this user may not open it, and must not take that for a free name.
+TEST(SingleInstanceTest, ALockThisUserMayNotOpenIsHeld) {
+    ACL none = {};
+    ASSERT_TRUE(InitializeAcl(&none, sizeof none, ACL_REVISION));
+    SECURITY_DESCRIPTOR descriptor = {};
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, &none, FALSE));
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
+    HANDLE foreign =
+        CreateMutexA(&attributes, FALSE, "Global\\BrimvaultTray.SingleInstance.bv-foreign-probe.exe");
+    ASSERT_NE(foreign, nullptr) << GetLastError();
     SetLastError(0xdeadbeef);
-    EXPECT_EQ(TakeSingleInstanceLock("bv-single-probe.exe"), SingleInstanceOutcome::First);
-    EXPECT_EQ(TakeSingleInstanceLock("BV-Single-Probe.exe"), SingleInstanceOutcome::AnotherCopyHolds);
-    EXPECT_EQ(TakeSingleInstanceLock("bv-other-probe.exe"), SingleInstanceOutcome::First);
-    // The lock lives in the session's namespace, where another copy looks.
-    HANDLE seen = OpenMutexA(SYNCHRONIZE, FALSE, "Local\\BrimvaultTray.SingleInstance.bv-single-probe.exe");
-    EXPECT_NE(seen, nullptr) << GetLastError();
-    if (seen != nullptr) CloseHandle(seen);
+    ASSERT_EQ(CreateMutexA(nullptr, FALSE, "Global\\BrimvaultTray.SingleInstance.bv-foreign-probe.exe"),
+              nullptr)
+        << "the system lets this user open a mutex whose permissions grant nothing";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(TakeSingleInstanceLock("bv-foreign-probe.exe", true), SingleInstanceOutcome::AnotherCopyHolds);
+    CloseHandle(foreign);
 }
 
 }  // namespace

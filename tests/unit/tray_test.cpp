@@ -1,6 +1,8 @@
 // The tray icon in this process, against the shell of the virtual display.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "alerts/HistoryWnd.h"
 #include "alerts/MessageRecorder.h"
 #include "alerts/MsgWnd.h"
@@ -202,8 +204,9 @@ TEST(TrayInputTest, EachNotificationAsksForOneAction) {
     const std::uint32_t echo = 500;
     struct Step {
         unsigned notification;
-        std::uint32_t at;
+        std::uint32_t at;  // when it is handled
         TrayAction action;
+        std::uint32_t ended = 0;  // when its action returned; 0: at once
     };
     struct Case {
         const char *what;
@@ -257,6 +260,18 @@ TEST(TrayInputTest, EachNotificationAsksForOneAction) {
         {"a click across the tick count's wrap",
          true,
          {{WM_LBUTTONUP, 0xFFFFFF00u, TrayAction::ReshowAlert}, {NIN_SELECT, 0x10, TrayAction::None}}},
+        {"Enter whose default entry held the thread, its echoes handled after",
+         true,
+         {{NIN_KEYSELECT, 100, TrayAction::RunDefaultEntry, 2100},
+          {NIN_KEYSELECT, 2150, TrayAction::None},
+          {NIN_SELECT, 2200, TrayAction::None},
+          {NIN_KEYSELECT, 3000, TrayAction::RunDefaultEntry}}},
+        {"double click whose default entry held the thread",
+         true,
+         {{WM_LBUTTONDBLCLK, 100, TrayAction::RunDefaultEntry, 2100}, {NIN_SELECT, 2200, TrayAction::None}}},
+        {"right click whose menu held the thread, old shell",
+         false,
+         {{WM_RBUTTONUP, 100, TrayAction::ShowMenu, 5000}, {WM_CONTEXTMENU, 5100, TrayAction::ShowMenu}}},
         {"mouse moves and other buttons",
          true,
          {{WM_MOUSEMOVE, 100, TrayAction::None}, {WM_RBUTTONDOWN, 101, TrayAction::None}}},
@@ -267,7 +282,10 @@ TEST(TrayInputTest, EachNotificationAsksForOneAction) {
         memory.keyboardVersion = c.keyboardVersion;
         for (const Step &step : c.steps) {
             SCOPED_TRACE(step.notification);
-            EXPECT_EQ(DecideTrayAction(step.notification, step.at, echo, c.alarmUnseen, memory), step.action);
+            const TrayAction action =
+                DecideTrayAction(step.notification, step.at, echo, c.alarmUnseen, memory);
+            EXPECT_EQ(action, step.action);
+            TrayActionEnded(step.notification, action, step.ended != 0 ? step.ended : step.at, memory);
         }
     }
 }
@@ -375,21 +393,79 @@ TEST(TrayImagesTest, MarksAreDrawnAt16And32Pixels) {
     }
 }
 
+namespace {
+
+// As the shell delivers the icon's notifications: sent from another thread,
+// so that they carry no message time of their own.
+void ShellSends(HWND window, const std::vector<UINT> &notifications) {
+    std::thread shell([&] {
+        for (UINT notification : notifications)
+            SendNotifyMessageA(window, WM_TRAYICON_NOTIFY, 130, notification);
+    });
+    shell.join();
+}
+
+}  // namespace
+
 // Enter's notifications wait in the queue while the console command holds
 // the thread; the shell sent them together, so they are one key press.
 TEST_F(TrayTest, EnterWhileTheDefaultCommandBlocksRunsItOnce) {
     AddIcon();
-    frame.blockMs = 1500;
-    tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_KEYSELECT);
-    tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_KEYSELECT);
-    tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_SELECT);
-    PumpUntil([] { return false; }, 3500);
-    EXPECT_EQ(frame.executed, std::vector<UINT>{ID_WEB_CONSOLE});
+    const std::vector<UINT> enter = {NIN_KEYSELECT, NIN_KEYSELECT, NIN_SELECT};
+    struct Case {
+        const char *what;
+        bool sent;
+    } cases[] = {{"sent from another thread, as the shell does", true}, {"posted", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.executed.clear();
+        frame.blockMs = 1500;
+        if (c.sent) {
+            ShellSends(tray.Handle(), enter);
+        } else {
+            for (UINT notification : enter) tray.Post(WM_TRAYICON_NOTIFY, 130, notification);
+        }
+        PumpUntil([] { return false; }, 3500);
+        EXPECT_EQ(frame.executed, std::vector<UINT>{ID_WEB_CONSOLE});
 
-    // A new press, once the echo time is over, runs it again.
-    frame.blockMs = 0;
-    tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_KEYSELECT);
-    EXPECT_TRUE(PumpUntil([&] { return frame.executed.size() == 2; }, 3000));
+        // A new press, once the echo time is over, runs it again.
+        frame.blockMs = 0;
+        if (c.sent) {
+            ShellSends(tray.Handle(), {NIN_KEYSELECT});
+        } else {
+            tray.Post(WM_TRAYICON_NOTIFY, 130, NIN_KEYSELECT);
+        }
+        EXPECT_TRUE(PumpUntil([&] { return frame.executed.size() == 2; }, 3000));
+        PumpUntil([] { return false; }, 1000);  // the echo time of the last press
+    }
+}
+
+// An idle tray takes no posted message between two key presses seconds
+// apart: the second is a new press all the same.
+TEST_F(TrayTest, KeyPressesSecondsApartFromTheShellEachRunTheDefaultEntry) {
+    AddIcon();
+    struct Case {
+        const char *what;
+        std::vector<UINT> first, later;
+        size_t runs;
+    } cases[] = {
+        {"Enter, then Enter", {NIN_KEYSELECT}, {NIN_KEYSELECT}, 2},
+        {"a left click, then Enter on the icon it chose", {WM_LBUTTONUP, NIN_SELECT}, {NIN_SELECT}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        frame.executed.clear();
+        // The last message the thread takes before the first press is a
+        // posted one, taken just now.
+        tray.Post(WM_NULL);
+        PumpUntil([] { return false; }, 100);
+        ShellSends(tray.Handle(), c.first);
+        PumpUntil([] { return false; }, 2000);
+        ShellSends(tray.Handle(), c.later);
+        EXPECT_TRUE(PumpUntil([&] { return frame.executed.size() == c.runs; }, 3000));
+        PumpUntil([] { return false; }, 1000);  // the echo time of the last press
+        EXPECT_EQ(frame.executed, std::vector<UINT>(c.runs, ID_WEB_CONSOLE));
+    }
 }
 
 namespace {
