@@ -1,5 +1,7 @@
 #include "app/AlertWiring.h"
 
+#include <string>
+
 #include "alerts/AlertChannel.h"
 #include "alerts/AlertDisplay.h"
 #include "alerts/AlertSwitch.h"
@@ -7,9 +9,11 @@
 #include "alerts/MsgWnd.h"
 #include "alerts/QuietTime.h"
 #include "config/ConsoleConfig.h"
+#include "config/Platform.h"
 #include "core/ProductState.h"
 #include "outlook/OutlookAutomation.h"
 #include "tray/SystemTray.h"
+#include "win/ErrorText.h"
 #include "win/MessageBoxes.h"
 #include "win/Shutdown.h"
 
@@ -64,7 +68,17 @@ public:
         return MessageBoxA(frame_, question.c_str(), productState.appTitle.c_str(),
                            MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
     }
-    void SaveSetting(bool on) override { WriteAlertsSetting(on); }
+    bool SaveSetting(bool on, std::string &why) override {
+        unsigned long error = ERROR_SUCCESS;
+        if (WriteAlertsSetting(on, &error)) return true;
+        std::string reason = win::SystemErrorText(error);
+        if (reason.empty()) reason = "Error " + std::to_string(error) + ".";
+        why = "The file " + ConsoleConfigPath(GetHomeDirectory()) + " could not be written:\n" + reason;
+        return false;
+    }
+    void TellNotSaved(const std::string &text) override {
+        MessageBoxA(frame_, text.c_str(), productState.appTitle.c_str(), MB_OK | MB_ICONWARNING);
+    }
 
 private:
     HWND frame_;

@@ -15,21 +15,27 @@ namespace {
 enum class ReadOutcome { kRead, kMissing, kUnreadable };
 
 // Reads the file's lines in text mode and hands each to onLine, which returns
-// false to stop. The file is read in chunks, never held whole.
-ReadOutcome ReadLines(const std::string &path, const std::function<bool(const std::string &)> &onLine) {
+// false to stop. The file is read in chunks, never held whole. error, when
+// given, takes the system's code of what made the file unreadable.
+ReadOutcome ReadLines(const std::string &path, const std::function<bool(const std::string &)> &onLine,
+                      DWORD *error = nullptr) {
     win::ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadOutcome::kMissing
-                                                                              : ReadOutcome::kUnreadable;
+        const DWORD code = GetLastError();
+        if (error != nullptr) *error = code;
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ReadOutcome::kMissing
+                                                                            : ReadOutcome::kUnreadable;
     }
     TextModeLineSplitter splitter;
     std::vector<std::string> lines;
     char buffer[4096];
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr)) return ReadOutcome::kUnreadable;
+        if (!ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr)) {
+            if (error != nullptr) *error = GetLastError();
+            return ReadOutcome::kUnreadable;
+        }
         if (got > 0) splitter.Feed(std::string(buffer, got), lines);
         // The line in progress when the text ends (at the file's end or at a
         // Ctrl-Z) counts like any other.
@@ -54,8 +60,11 @@ bool WriteAll(HANDLE file, const std::string &bytes) {
     return true;
 }
 
-// Puts source in target's place. Windows 95, 98 and ME have no MoveFileEx:
-// there the old file is moved aside first and put back if the move fails.
+// Puts source in target's place in one step. Windows 95, 98 and ME have no
+// MoveFileEx: there the old file is moved aside first and put back if the
+// move fails. ReplaceFile is not used: where it is made of two renames (the
+// old file aside, the new one in, as Wine's is), a crash between the two
+// leaves no file at all.
 bool ReplaceWith(const std::string &source, const std::string &target, bool targetExists) {
     if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
@@ -70,6 +79,45 @@ bool ReplaceWith(const std::string &source, const std::string &target, bool targ
     }
     DeleteFileA(aside.c_str());
     return true;
+}
+
+// Whether a system error means that files carry no permissions here (the
+// Windows 95 family, a volume without them).
+bool NoPermissionsHere(DWORD error) {
+    return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
+}
+
+// Gives the new file the old one's permissions, so that it does not take the
+// folder's when it takes the old one's place. True when they were carried
+// over or there are none to carry; false when the old file's permissions
+// cannot be read or the new file cannot take them.
+bool CarryPermissions(const std::string &from, const std::string &to) {
+    DWORD needed = 0;
+    GetFileSecurityA(from.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    const DWORD error = GetLastError();
+    if (NoPermissionsHere(error)) return true;
+    if (error != ERROR_INSUFFICIENT_BUFFER || needed == 0) return false;
+    std::vector<char> descriptor(needed);
+    if (!GetFileSecurityA(from.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed))
+        return NoPermissionsHere(GetLastError());
+    if (SetFileSecurityA(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data())) return true;
+    return NoPermissionsHere(GetLastError());
+}
+
+// The plain form of the rewrite: the file itself emptied and written again.
+// A crash in the middle can leave it cut short, but it needs no new file in
+// the folder and no right to delete, and shares the file with readers and
+// writers that share it with us; the file keeps its attributes and
+// permissions. ERROR_SUCCESS, or the system's code of the step that failed.
+DWORD RewriteInPlace(const std::string &path, const std::string &bytes) {
+    win::ScopedHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    // Emptied first, as an open for writing in text mode does: a shorter
+    // text leaves nothing of the old one behind.
+    if (!SetEndOfFile(file.Get()) || !WriteAll(file.Get(), bytes) || !FlushFileBuffers(file.Get()))
+        return GetLastError();
+    return ERROR_SUCCESS;
 }
 
 // A rewrite's temporary file is named after the file it replaces, with eight
@@ -115,17 +163,17 @@ void RemoveLeftoverTemporaries(const std::string &path) {
     for (const std::string &leftover : leftovers) DeleteFileA(leftover.c_str());
 }
 
-// Writes bytes to a new temporary file beside path; empty name on failure,
-// and then no temporary file remains.
-std::string WriteTemporaryFile(const std::string &path, const std::string &bytes) {
+// Writes bytes to a new temporary file beside path, with the given
+// attributes; empty name on failure, and then no temporary file remains.
+std::string WriteTemporaryFile(const std::string &path, const std::string &bytes, DWORD attributes) {
     static DWORD serial = 0;
     DWORD value = GetCurrentProcessId() * 0x9E3779B1u ^ GetTickCount() ^ ++serial;
     for (int attempt = 0; attempt < 16; ++attempt, ++value) {
         const std::string name = TemporaryPath(path, value);
         bool written = false;
         {
-            win::ScopedHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+            win::ScopedHandle file(
+                CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
             if (!file) {
                 if (GetLastError() == ERROR_FILE_EXISTS) continue;
                 return std::string();
@@ -176,30 +224,59 @@ bool ReadAlertsSetting(const std::string &homeDir) {
 
 bool ReadAlertsSetting() { return ReadAlertsSetting(GetHomeDirectory()); }
 
-bool WriteAlertsSetting(const std::string &homeDir, bool on) {
+bool WriteAlertsSetting(const std::string &homeDir, bool on, unsigned long *error) {
+    DWORD ignored = ERROR_SUCCESS;
+    DWORD &why = error != nullptr ? *error : ignored;
+    why = ERROR_SUCCESS;
     const std::string path = ConsoleConfigPath(homeDir);
     RemoveLeftoverTemporaries(path);
     std::vector<std::string> lines;
-    const ReadOutcome outcome = ReadLines(path, [&](const std::string &line) {
-        lines.push_back(line);
-        return true;
-    });
+    const ReadOutcome outcome = ReadLines(
+        path,
+        [&](const std::string &line) {
+            lines.push_back(line);
+            return true;
+        },
+        &why);
     // A file we cannot read would lose every other setting if written anew.
     if (outcome == ReadOutcome::kUnreadable) return false;
+    why = ERROR_SUCCESS;
     const bool exists = outcome == ReadOutcome::kRead;
+    // The attributes that the new file takes over from the old one.
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
     if (exists) {
-        const DWORD attributes = GetFileAttributesA(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+        const DWORD found = GetFileAttributesA(path.c_str());
+        if (found == INVALID_FILE_ATTRIBUTES) {
+            why = GetLastError();
             return false;
+        }
+        if ((found & FILE_ATTRIBUTE_READONLY) != 0) {
+            why = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        const DWORD kept = found & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (kept != 0) attributes = kept;
     }
 
-    const std::string temporary = WriteTemporaryFile(path, BuildAlertsRewrite(lines, on));
-    if (temporary.empty()) return false;
-    if (!ReplaceWith(temporary, path, exists)) {
+    const std::string bytes = BuildAlertsRewrite(lines, on);
+    // Crash-safe where it can be: the new text whole beside the old, with
+    // the old one's attributes and permissions, then put in its place in one
+    // step.
+    const std::string temporary = WriteTemporaryFile(path, bytes, attributes);
+    if (!temporary.empty()) {
+        if ((!exists || CarryPermissions(path, temporary)) && ReplaceWith(temporary, path, exists))
+            return true;
         DeleteFileA(temporary.c_str());
-        return false;
     }
-    return true;
+    // No new file can stand beside the old one (a folder we may not create
+    // files in, a path too long for the temporary name), it cannot take the
+    // old one's permissions, or it cannot take its place (another program
+    // holds the file open): the file is rewritten where it stands.
+    why = RewriteInPlace(path, bytes);
+    return why == ERROR_SUCCESS;
 }
 
-bool WriteAlertsSetting(bool on) { return WriteAlertsSetting(GetHomeDirectory(), on); }
+bool WriteAlertsSetting(bool on, unsigned long *error) {
+    return WriteAlertsSetting(GetHomeDirectory(), on, error);
+}

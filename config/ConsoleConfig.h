@@ -25,9 +25,12 @@ bool ReadAlertsSetting(const std::string &homeDir);
 bool ReadAlertsSetting();
 
 // Rewrites the file so that it ends with the one IPCAlerts line for `on`,
-// keeping every other line in order. The new text goes to a temporary file
-// beside the old one and takes its place in one step: on any failure the old
-// file stays as it was and no temporary file remains. A file that exists but
-// cannot be read, or is read-only, is left alone. True when written.
-bool WriteAlertsSetting(const std::string &homeDir, bool on);
-bool WriteAlertsSetting(bool on);
+// keeping every other line in order. Where it can, the new text goes to a
+// temporary file beside the old one and takes its place in one step, with
+// the old file's attributes and permissions; where no such file can be made,
+// or it cannot take the old one's permissions or place, the file is emptied
+// and written again where it stands. A file that exists but cannot be read, or is
+// read-only, is left alone. On failure no temporary file remains. True when
+// written; otherwise error, when given, takes the system's code of why not.
+bool WriteAlertsSetting(const std::string &homeDir, bool on, unsigned long *error = nullptr);
+bool WriteAlertsSetting(bool on, unsigned long *error = nullptr);

@@ -380,6 +380,46 @@ TEST(AlertsTest, SwitchAsksBeforeTurningOffAndTheChoiceSurvivesARestart) {
     EXPECT_TRUE(Reads(menu[kSwitchLine], "Disable Messages"));
 }
 
+// The switch's file held open by another program (a viewer, a backup
+// agent) that shares reading and writing but not its deletion: the choice
+// is saved all the same. A file that cannot be written at all (read-only)
+// keeps the choice for this run only, and the user is told so, and why.
+TEST(AlertsTest, SwitchSavesPastAHolderOfTheFileAndTellsWhenItCannotSave) {
+    RunningTray t("Brimvault", AlertHome());
+    ASSERT_TRUE(t.Ready());
+    const std::string before = "webconsoleport=6060\r\n";
+    ASSERT_TRUE(t.Home().WriteConf(kConsoleFile, before));
+    ASSERT_TRUE(t.DismissNotice());
+    const std::string path = t.Home().Home() + "\\conf\\" + kConsoleFile;
+
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(PostCommand(t.frame, 32784));
+    MessageBoxInfo box;
+    ASSERT_TRUE(WaitForMessageBox(t.process.Id(), 5000, &box));
+    ASSERT_TRUE(PressButton(box, IDYES));
+    EXPECT_TRUE(
+        WaitFor([&] { return t.Home().ReadConf(kConsoleFile) == before + "IPCAlerts=0\r\n"; }, kBusyUiMs));
+    EXPECT_TRUE(WaitFor([&] { return FindMessageBoxes(t.process.Id()).empty(); }, 5000));
+    CloseHandle(held);
+
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(PostCommand(t.frame, 32784));  // on again: no question
+    ASSERT_TRUE(WaitForMessageBox(t.process.Id(), kBusyUiMs, &box));
+    const std::string told =
+        "Messages are on again, but only until this program ends: the choice could not be saved, so the "
+        "next start goes back to the saved setting.\n\nThe file " +
+        path + " could not be written:\n";
+    EXPECT_EQ(box.text.substr(0, told.size()), told);
+    EXPECT_GT(box.text.size(), told.size()) << "the system's reason follows";
+    EXPECT_EQ(box.caption, "Brimvault 2.4");
+    EXPECT_EQ(box.buttons, std::vector<int>{IDOK});
+    ASSERT_TRUE(PressButton(box, IDOK));
+    EXPECT_EQ(t.Home().ReadConf(kConsoleFile), before + "IPCAlerts=0\r\n");
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(AlertsTest, SwitchIsDisabledWithoutTheWebConsole) {
     InstallOptions options = AlertHome();
     options.webConsole = false;

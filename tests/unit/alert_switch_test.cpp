@@ -12,19 +12,24 @@ namespace {
 
 class RecordingSwitchHost : public AlertSwitchHost {
 public:
-    RecordingSwitchHost(std::atomic<bool> &flag, bool answerYes) : flag_(flag), answerYes_(answerYes) {}
+    RecordingSwitchHost(std::atomic<bool> &flag, bool answerYes, bool saves = true)
+        : flag_(flag), answerYes_(answerYes), saves_(saves) {}
     bool ConfirmDisable(const std::string &question) override {
         steps.push_back("ask: " + question);
         return answerYes_;
     }
-    void SaveSetting(bool on) override {
+    bool SaveSetting(bool on, std::string &why) override {
         steps.push_back(std::string("save ") + (on ? "1" : "0") + " with the flag " + (flag_ ? "on" : "off"));
+        if (!saves_) why = "The disk is full.";
+        return saves_;
     }
+    void TellNotSaved(const std::string &text) override { steps.push_back("tell: " + text); }
     std::vector<std::string> steps;
 
 private:
     std::atomic<bool> &flag_;
     bool answerYes_;
+    bool saves_;
 };
 
 TEST(AlertSwitchTest, OffAsksFirstOnDoesNot) {
@@ -44,6 +49,38 @@ TEST(AlertSwitchTest, OffAsksFirstOnDoesNot) {
         SCOPED_TRACE(c.what);
         std::atomic<bool> enabled{c.enabled};
         RecordingSwitchHost host(enabled, c.answerYes);
+        RunAlertSwitch(host, enabled);
+        EXPECT_EQ(host.steps, c.steps);
+        EXPECT_EQ(enabled.load(), c.enabledAfter);
+    }
+}
+
+// A change that cannot be saved still holds for the running program, and
+// the user is told so, and why; a saved one tells nothing (above).
+TEST(AlertSwitchTest, AChangeThatCannotBeSavedIsToldWithItsReason) {
+    struct Case {
+        const char *what;
+        bool enabled;
+        std::vector<std::string> steps;
+        bool enabledAfter;
+    } cases[] = {
+        {"turned off",
+         true,
+         {"ask: Are you sure you want to Disable Alerts?", "save 0 with the flag off",
+          "tell: Messages are off, but only until this program ends: the choice could not be saved, so "
+          "they come back at the next start.\n\nThe disk is full."},
+         false},
+        {"turned on",
+         false,
+         {"save 1 with the flag on",
+          "tell: Messages are on again, but only until this program ends: the choice could not be saved, "
+          "so the next start goes back to the saved setting.\n\nThe disk is full."},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> enabled{c.enabled};
+        RecordingSwitchHost host(enabled, true, false);
         RunAlertSwitch(host, enabled);
         EXPECT_EQ(host.steps, c.steps);
         EXPECT_EQ(enabled.load(), c.enabledAfter);

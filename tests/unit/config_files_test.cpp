@@ -199,13 +199,16 @@ TEST(ConfigConsoleFileTest, FailedRewriteLeavesOldFile) {
     struct Case {
         const char *name;
         Obstacle obstacle;
+        DWORD error;  // what the user is told
     };
     const Case cases[] = {
-        {"read-only file", Obstacle::kReadOnlyFile},
-        {"file held open without read sharing: cannot be read", Obstacle::kHeldWithoutSharing},
-        {"file held open for reading only: cannot be replaced", Obstacle::kHeldAgainstReplace},
-        {"a folder in the file's place", Obstacle::kTargetIsFolder},
-        {"no conf folder", Obstacle::kNoConfFolder},
+        {"read-only file", Obstacle::kReadOnlyFile, ERROR_ACCESS_DENIED},
+        {"file held open without read sharing: cannot be read", Obstacle::kHeldWithoutSharing,
+         ERROR_SHARING_VIOLATION},
+        {"file held open for reading only: cannot be replaced nor written", Obstacle::kHeldAgainstReplace,
+         ERROR_SHARING_VIOLATION},
+        {"a folder in the file's place", Obstacle::kTargetIsFolder, ERROR_ACCESS_DENIED},
+        {"no conf folder", Obstacle::kNoConfFolder, ERROR_PATH_NOT_FOUND},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,7 +244,9 @@ TEST(ConfigConsoleFileTest, FailedRewriteLeavesOldFile) {
                 break;
         }
 
-        EXPECT_FALSE(WriteAlertsSetting(home.folder.Path(), false));
+        unsigned long error = 0xdeadbeef;
+        EXPECT_FALSE(WriteAlertsSetting(home.folder.Path(), false, &error));
+        EXPECT_EQ(error, c.error);
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
         switch (c.obstacle) {
@@ -257,6 +262,75 @@ TEST(ConfigConsoleFileTest, FailedRewriteLeavesOldFile) {
                 EXPECT_EQ(home.folder.List("conf"), Names{"WebConsoleConfiguration.conf"});
                 break;
         }
+    }
+}
+
+// What stops the crash-safe replace does not stop the rewrite: the file is
+// then written where it stands. Either way the file keeps its attributes,
+// and no temporary file is left beside it.
+TEST(ConfigConsoleFileTest, RewriteGetsPastWhatStopsAReplace) {
+    const std::string original = "webconsoleport=6060\r\nIPCAlerts=1\r\nbrowserprotocol=http\r\n";
+    const std::string rewritten = "webconsoleport=6060\r\nbrowserprotocol=http\r\nIPCAlerts=0\r\n";
+    enum class Obstacle { kNone, kReaderWithoutDeleteSharing, kReaderSharingAll, kNoRoomForATemporaryFile };
+    struct Case {
+        const char *name;
+        Obstacle obstacle;
+        DWORD attributes;  // of the file before and after
+    };
+    const Case cases[] = {
+        {"nothing in the way, a hidden system file", Obstacle::kNone,
+         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        // A viewer or a backup agent that lets others read and write the
+        // file but not delete it: it cannot be replaced.
+        {"held by a reader that shares reading and writing", Obstacle::kReaderWithoutDeleteSharing, 0},
+        {"held by a reader that shares everything", Obstacle::kReaderSharingAll, 0},
+        {"held, a hidden file", Obstacle::kReaderWithoutDeleteSharing, FILE_ATTRIBUTE_HIDDEN},
+        // No file can be made beside it: here because the temporary file's
+        // name would pass the length a path may have, as a folder that lets
+        // the user write the file but create none would refuse it.
+        {"no temporary file can be made in conf", Obstacle::kNoRoomForATemporaryFile, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        std::string homeDir = home.folder.Path();
+        std::string below;  // the home's folder under the scratch folder
+        if (c.obstacle == Obstacle::kNoRoomForATemporaryFile) {
+            // The file's path is 255 characters long, its temporary file's 268.
+            const size_t tail = 1 + ConsoleConfigPath("").size();
+            ASSERT_LT(homeDir.size() + tail, 255u);
+            below = std::string(255 - tail - homeDir.size(), 'd') + "\\";
+            ASSERT_TRUE(home.folder.MakeFolder(below));
+            ASSERT_TRUE(home.folder.MakeFolder(below + "conf"));
+            homeDir = home.folder.At(below.substr(0, below.size() - 1));
+        }
+        const std::string file = below + kConsoleFile;
+        const std::string path = ConsoleConfigPath(homeDir);
+        ASSERT_EQ(path, home.folder.At(file));
+        ASSERT_TRUE(home.Put(file.c_str(), original));
+        if (c.attributes != 0) {
+            ASSERT_TRUE(SetFileAttributesA(path.c_str(), c.attributes));
+        }
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.obstacle == Obstacle::kReaderWithoutDeleteSharing ||
+            c.obstacle == Obstacle::kReaderSharingAll) {
+            const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                  (c.obstacle == Obstacle::kReaderSharingAll ? FILE_SHARE_DELETE : 0);
+            held = CreateFileA(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        }
+
+        unsigned long error = 0xdeadbeef;
+        EXPECT_TRUE(WriteAlertsSetting(homeDir, false, &error));
+        EXPECT_EQ(error, static_cast<unsigned long>(ERROR_SUCCESS));
+        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+        EXPECT_EQ(home.folder.ReadFile(file), rewritten);
+        EXPECT_EQ(home.folder.List(below + "conf"), Names{"WebConsoleConfiguration.conf"});
+        const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+        EXPECT_EQ(GetFileAttributesA(path.c_str()) & kept, c.attributes);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
