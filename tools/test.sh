@@ -10,11 +10,14 @@
 # test runs the 64-bit build, and the 32-bit program's unit tests run beside
 # them under qemu-i386 (BV_FORCE_QEMU=1 takes that route here too).
 #
-# Most of the other tests' time is spent waiting on the program under test,
-# so the rest runs beside them: the unit tests (when no tests are chosen)
-# and then the other build's, at the usual priority, each in a prefix of its
-# own; the other build and the fuzzing at the lowest. The command fails when
-# any of it fails. Arguments go to CTest and choose tests.
+# Most of the tests' time is spent waiting on the program under test, so
+# they run in lanes side by side, each lane with a display, a prefix and a
+# Wine server of its own: the main lane; a second one with the second half of
+# the end-to-end tests and the fault injection on files; a third with the
+# unit tests and then the other build's. The other build and the fuzzing run
+# beside them at the lowest priority. The command fails when any of it
+# fails. Arguments go to CTest and choose tests; chosen tests run in the main
+# lane alone.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 fuzz_seconds=${BV_FUZZ_SECONDS:-3}
@@ -26,72 +29,83 @@ main_arch=$BV_ARCH
 other_arch=i686
 [ "$main_arch" = i686 ] && other_arch=x86_64
 
-# Unit tests beside the other tests: a display, a prefix (the folder $1)
-# and a server of their own, so that nothing they show or register meets
-# the other tests. The rest goes to bv_use_arch.
-unit_tests_beside() {
-  local prefix=$1
-  shift
-  bv_use_arch "$@"
+# A lane of tests beside the main one: a display, a prefix (the folder $1)
+# and a server of its own, so that nothing its tests show or register meets
+# the other lanes. $2 and $3 go to bv_use_arch; the rest to CTest.
+tests_beside() {
+  local prefix=$1 arch=$2 how=$3
+  shift 3
+  bv_use_arch "$arch" "$how"
   export WINEPREFIX=$prefix
   trap bv_cleanup EXIT
-  # The tests at the usual priority: at the lowest, the main tests would
-  # starve their Wine processes into time-outs.
+  # The tests at the usual priority: at the lowest, they would starve their
+  # Wine processes into time-outs.
   renice -n 0 "$BASHPID" >/dev/null
   BV_FORCE_XVFB=1 bv_display
   bv_prefix
-  if [ "${2:-}" = qemu ]; then bv_check_under_qemu "$BV_BUILD/qemu-i386"; fi
-  cd "$BV_BUILD/$BV_ARCH" && ctest --output-on-failure -R '^unit$'
+  if [ "$how" = qemu ]; then bv_check_under_qemu "$BV_BUILD/qemu-i386"; fi
+  cd "$BV_BUILD/$BV_ARCH" && ctest --output-on-failure "$@"
 }
 
-# The unit tests wait little on the tray and the others mostly wait on it:
-# run without a choice of tests, the unit entry runs beside the others, in
-# a prefix of its own, then the other build's unit tests do.
+# Which entries go to which lane, when no tests are chosen: the two lanes
+# beside the main one each take about as long as it.
+second_lane='^(e2e_2|kill_mid_write|bad_files)$'
 main_args=("$@")
-main_unit=no
+lanes=no
 if [ $# = 0 ]; then
-  main_unit=yes
-  main_args=(-E '^unit$')
+  lanes=yes
+  main_args=(-E "^unit\$|$second_lane")
 fi
-other_log="$BV_BUILD/other-arch.log"
-other_pid=
 beside="nothing (BV_ONLY_RUNNABLE=1)"
-[ "$main_unit" = yes ] && beside="the unit tests in a prefix of their own"
+[ "$lanes" = yes ] && beside="the unit tests, and the second half of the end-to-end tests with the fault injection, each in a lane of its own"
+other=
 if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
   if [ "$other_arch" = x86_64 ]; then
     other="the 64-bit build's unit tests, for the route of kernels without 32-bit code"
   else
     other="the 32-bit program's unit tests under qemu-i386"
   fi
-  if [ "$main_unit" = yes ]; then beside="$beside, then $other"; else beside="$other"; fi
+  if [ "$lanes" = yes ]; then beside="$beside; then $other"; else beside="$other"; fi
 fi
-if [ "$main_unit" = yes ] || [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
+
+other_log="$BV_BUILD/other-arch.log"
+other_pid=
+if [ "$lanes" = yes ] || [ -n "$other" ]; then
   (
     status=0
     build_pid=
-    if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
+    if [ -n "$other" ]; then
       (
         renice -n 19 "$BASHPID" >/dev/null
         bv_build "$other_arch"
       ) &
       build_pid=$!
     fi
-    if [ "$main_unit" = yes ]; then
-      echo "the $main_arch build's unit tests, in a prefix of their own:"
-      (unit_tests_beside "$BV_BUILD/$main_arch/wineprefix-unit" "$main_arch") || status=1
+    if [ "$lanes" = yes ]; then
+      echo "the $main_arch build's unit tests, in a lane of their own:"
+      (tests_beside "$BV_BUILD/$main_arch/wineprefix-unit" "$main_arch" "" -R '^unit$') || status=1
     fi
     if [ -n "$build_pid" ]; then
       wait "$build_pid" || exit 1
       echo "$other:"
       if [ "$other_arch" = x86_64 ]; then
-        (unit_tests_beside "$BV_BUILD/x86_64/wineprefix" x86_64) || status=1
+        (tests_beside "$BV_BUILD/x86_64/wineprefix" x86_64 "" -R '^unit$') || status=1
       else
-        (unit_tests_beside "$BV_BUILD/i686/wineprefix" i686 qemu) || status=1
+        (tests_beside "$BV_BUILD/i686/wineprefix" i686 qemu -R '^unit$') || status=1
       fi
     fi
     exit "$status"
   ) >"$other_log" 2>&1 &
   other_pid=$!
+fi
+second_log="$BV_BUILD/second-lane.log"
+second_pid=
+if [ "$lanes" = yes ]; then
+  (
+    echo "the second lane:"
+    tests_beside "$BV_BUILD/$main_arch/wineprefix-second" "$main_arch" "" -R "$second_lane"
+  ) >"$second_log" 2>&1 &
+  second_pid=$!
 fi
 fuzz_log="$BV_BUILD/fuzz-beside-tests.log"
 (
@@ -100,11 +114,18 @@ fuzz_log="$BV_BUILD/fuzz-beside-tests.log"
 ) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
 
-trap 'kill $other_pid "$fuzz_pid" 2>/dev/null || true; bv_cleanup' EXIT
+trap 'kill $other_pid $second_pid "$fuzz_pid" 2>/dev/null || true; bv_cleanup' EXIT
 bv_display
 bv_prefix
 tests_status=0
 (cd "$BV_BUILD/$main_arch" && ctest --output-on-failure "${main_args[@]}") || tests_status=$?
+
+second_status=0
+if [ -n "$second_pid" ]; then
+  wait "$second_pid" || second_status=$?
+  cat "$second_log"
+  [ "$second_status" = 0 ] || echo "the second lane failed (log: $second_log)" >&2
+fi
 
 other_status=0
 if [ -n "$other_pid" ]; then
@@ -122,4 +143,4 @@ if [ "$fuzz_status" != 0 ]; then
   echo "the fuzzing beside the tests failed (log: $fuzz_log)" >&2
 fi
 echo "ran: the tests on the $main_arch build ($BV_ARCH_WHY); beside them, $beside"
-[ "$tests_status" = 0 ] && [ "$other_status" = 0 ] && [ "$fuzz_status" = 0 ]
+[ "$tests_status" = 0 ] && [ "$second_status" = 0 ] && [ "$other_status" = 0 ] && [ "$fuzz_status" = 0 ]

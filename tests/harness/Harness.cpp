@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -502,13 +503,27 @@ bool PressButton(const MessageBoxInfo &box, int buttonId) {
                         reinterpret_cast<LPARAM>(GetDlgItem(box.window, buttonId))) != FALSE;
 }
 
+namespace {
+
+// A name in the Unix temporary folder that no other test program takes.
+// Test lanes run side by side, each with a Wine server of its own, whose
+// process ids can be alike; each lane has a display of its own.
+std::string UnixScratchName(const char *kind) {
+    static int counter = 0;
+    std::string display;
+    for (char c : EnvironmentValue("DISPLAY"))
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') display += c;
+    return "/tmp/bv-" + std::string(kind) + "-" + display + "-" + std::to_string(GetCurrentProcessId()) +
+           "-" + std::to_string(++counter);
+}
+
+}  // namespace
+
 bool RunUnix(const std::string &shellCommand, DWORD timeoutMs) {
     // Wine starts a Unix program but reports failure and no process to its
     // Windows parent, so the shell writes its exit code to a file that we
     // wait for.
-    static int counter = 0;
-    std::string marker =
-        "/tmp/bv-unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".rc";
+    std::string marker = UnixScratchName("unix") + ".rc";
     Process shell = Process::Start("/bin/sh -c \"(" + shellCommand + "); echo $? > " + marker +
                                    ".tmp && mv " + marker + ".tmp " + marker + "\"");
     std::string markerPath = WindowsPathOfUnix(marker);
@@ -522,9 +537,7 @@ bool RunUnix(const std::string &shellCommand, DWORD timeoutMs) {
 
 Screenshot Screenshot::Take(const std::string &pngUnixPath) {
     Screenshot shot;
-    static int counter = 0;
-    std::string base =
-        "/tmp/bv-shot-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter);
+    std::string base = UnixScratchName("shot");
     std::string display = EnvironmentValue("DISPLAY");
     std::string command = "xwd -root -silent -display '" + display + "' > " + base + ".xwd && convert " +
                           base + ".xwd BMP3:" + base + ".bmp";
