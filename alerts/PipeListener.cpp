@@ -25,6 +25,8 @@ unsigned ListenerRetryPauseMs(unsigned failures) {
 
 bool PipeCreationErrorIsFinal(std::uint32_t error) { return error == ERROR_CALL_NOT_IMPLEMENTED; }
 
+std::uint32_t TurnBytesLeft(std::uint32_t left, std::uint32_t read) { return left > read ? left - read : 0; }
+
 PipeChain::PipeChain(const PipeListenerSettings &settings)
     : name_(settings.pipeName),
       create_(settings.createPipe),
@@ -116,19 +118,27 @@ int CPipeConnection::Run() {
         result = FinishRead(instance.Get(), INFINITE, &read);
     }
     // A failed read is the normal end: the client has closed its end. The
-    // turn is kept while more of the client's bytes wait, so that the later
-    // pieces of a write longer than one read come before its next message.
+    // turn is kept for the bytes that waited when its first piece was read,
+    // so that the later pieces of a write longer than one read come before
+    // its next message; for no more, so that a client that goes on writing
+    // cannot keep the other connections waiting.
     bool inTurn = false;
+    std::uint32_t turnLeft = 0;
     while (result == ReadResult::Data) {
         buffer[read] = '\0';
         if (!inTurn) {
+            // Counted before the wait for the turn: what is written meanwhile
+            // takes a turn of its own.
+            turnLeft = BytesWaiting(instance.Get());
             if (!placeKept) turn = chain_->deliveryTurns.Reserve();
             chain_->deliveryTurns.Enter(turn);
             inTurn = true;
+        } else {
+            turnLeft = TurnBytesLeft(turnLeft, read);
         }
         placeKept = false;
         if (owner != nullptr) owner->DataReceived(buffer, read);
-        if (!BytesWaiting(instance.Get())) {
+        if (turnLeft == 0) {
             chain_->deliveryTurns.Leave();
             inTurn = false;
         }
@@ -155,9 +165,10 @@ CPipeConnection::ReadResult CPipeConnection::FinishRead(HANDLE instance, DWORD w
     return GetOverlappedResult(instance, &io_, read, TRUE) ? ReadResult::Data : ReadResult::Ended;
 }
 
-bool CPipeConnection::BytesWaiting(HANDLE instance) {
+std::uint32_t CPipeConnection::BytesWaiting(HANDLE instance) {
     DWORD waiting = 0;
-    return PeekNamedPipe(instance, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0;
+    if (!PeekNamedPipe(instance, nullptr, 0, nullptr, &waiting, nullptr)) return 0;
+    return waiting;
 }
 
 CPipeListener::CPipeListener(PipeDataCallback callback, const PipeListenerSettings &settings)

@@ -14,9 +14,11 @@
 // time. A connection's first delivery takes its turn in the order the clients
 // connected: a client makes its next connection only once this one has been
 // read, so each client's messages keep their order however the threads are
-// scheduled. A connection keeps its turn from one read to the next while more
-// of its client's bytes wait, so the later pieces of a long write come before
-// anything connected meanwhile. A client writes as soon as it has connected;
+// scheduled. A connection keeps its turn from one read to the next for the
+// bytes that waited when the turn's first piece was read, so the later pieces
+// of a long write come before anything connected meanwhile; what its client
+// writes after that takes a new turn, so that a client that goes on writing
+// cannot starve the other connections. A client writes as soon as it has connected;
 // one that has written nothing after kFirstWriteHoldMs gives its place up, so
 // that a silent client cannot hold the deliveries after it back, and what it
 // writes later takes its turn as it arrives, as later reads of any connection
@@ -44,6 +46,10 @@ constexpr std::uint32_t kPipeReadSize = 511;
 // How long a connected client's place among the deliveries is kept for its
 // first write.
 constexpr unsigned kFirstWriteHoldMs = 500;
+
+// The bytes a delivery turn is still kept for, once a read of `read` bytes
+// was delivered in it while `left` were: never below 0.
+std::uint32_t TurnBytesLeft(std::uint32_t left, std::uint32_t read);
 
 // Called once for every completed read with the bytes read, followed by a
 // byte 0, and their count. The result is ignored.
@@ -135,8 +141,8 @@ private:
     // waitMs; after StillWaiting the read goes on and FinishRead waits again.
     ReadResult BeginRead(HANDLE instance, char *buffer, DWORD waitMs, DWORD *read);
     ReadResult FinishRead(HANDLE instance, DWORD waitMs, DWORD *read);
-    // True when more of the client's bytes wait to be read.
-    static bool BytesWaiting(HANDLE instance);
+    // How many more of the client's bytes wait to be read; 0 when unknown.
+    static std::uint32_t BytesWaiting(HANDLE instance);
 
     DWORD threadId = 0;
     win::ScopedHandle thread_;

@@ -18,10 +18,11 @@ public:
     void SetTip(const std::string &text) override { trayIcon.ChangeTip(text); }
     void SetIcon(unsigned iconResource) override { trayIcon.ChangeIcon(iconResource); }
     void StartEngine() override { ::StartEngine(); }
-    void StopEngine() override { ::StopEngine(); }
+    bool StopEngine() override { return ::StopEngine(); }
     bool ConfirmStop(const std::string &question) override {
         return win::OwnerlessMessageBox(question, productState.appTitle, MB_YESNO) != IDNO;
     }
+    std::uint32_t Now() override { return GetTickCount(); }
 };
 
 class TrayWatchdogHost : public WatchdogHost {
@@ -43,6 +44,7 @@ public:
         return WatchdogAnswer::TimedOut;
     }
     bool Wait(unsigned milliseconds) override { return win::SleepUnlessShutdown(milliseconds); }
+    std::uint32_t Now() override { return GetTickCount(); }
     // Popups held back while the user must not be disturbed get a look at
     // every pass: no timer of their own.
     void PassOver() override {
@@ -51,7 +53,8 @@ public:
 };
 
 WatchdogFlags ProductWatchdogFlags() {
-    return WatchdogFlags{productState.watchdogArmed, productState.watchdogHeldByStop};
+    return WatchdogFlags{productState.watchdogArmed, productState.watchdogHeldByStop,
+                         productState.watchdogHeldSince};
 }
 
 }  // namespace

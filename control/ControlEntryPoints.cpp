@@ -44,7 +44,7 @@ void StartEngine() {
     StartEngineAt(CurrentEngineSite());
 }
 
-void StopEngine() { StopEngineAt(CurrentEngineSite()); }
+bool StopEngine() { return StopEngineAt(CurrentEngineSite()); }
 
 void RunWebServerCommand(const std::string &verb) {
     RunWebServerCommandAt(GetHomeDirectory(), productState.webServerServiceName, verb);

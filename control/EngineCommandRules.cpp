@@ -20,10 +20,16 @@ void RunStartCommand(EngineCommandHost &host, const std::string &productName, Wa
 void RunStopCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog) {
     if (!host.ConfirmStop(StopQuestionText(productName))) return;
     host.SetTip("Stopping " + productName + " ...");
-    host.StopEngine();
+    const bool mayHaveStopped = host.StopEngine();
     host.SetTip(productName + " stopped.");
     host.SetIcon(IDI_TRAY_STOPPED);
-    // Held first, so the watchdog never sees it disarmed and not held.
-    watchdog.heldByStop = true;
+    // Held first, so the watchdog never sees it disarmed and not held; the
+    // time first, so a hold it sees is never measured from an older stop.
+    if (mayHaveStopped) {
+        watchdog.heldSince = host.Now();
+        watchdog.heldByStop = true;
+    } else {
+        watchdog.heldByStop = false;
+    }
     watchdog.armed = false;
 }

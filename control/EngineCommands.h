@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "control/Watchdog.h"
@@ -15,9 +16,12 @@ public:
     virtual void SetTip(const std::string &text) = 0;
     virtual void SetIcon(unsigned iconResource) = 0;
     virtual void StartEngine() = 0;
-    virtual void StopEngine() = 0;
+    // False when the stop is known to have failed: the engine runs on.
+    virtual bool StopEngine() = 0;
     // True unless the user answered No.
     virtual bool ConfirmStop(const std::string &question) = 0;
+    // The system's tick count, in milliseconds.
+    virtual std::uint32_t Now() = 0;
 };
 
 // The stop question put to the user.
@@ -29,5 +33,7 @@ std::string StopQuestionText(const std::string &productName);
 void RunStartCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog);
 
 // Stop command: asks first; a No changes nothing. The watchdog is disarmed
-// after the stop was requested, and held until it has seen the engine gone.
+// after the stop was requested, and held from that moment until it has seen
+// the engine gone or for kStopHoldLimitMs at most. A stop known to have
+// failed holds nothing: the engine runs on, and is the watchdog's to see.
 void RunStopCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog);

@@ -5,6 +5,7 @@
 #include "control/EngineLaunch.h"
 #include "control/Processes.h"
 #include "control/ServiceControl.h"
+#include "control/ServiceErrors.h"
 #include "core/LockRanks.h"
 #include "win/Locks.h"
 #include "win/MessageBoxes.h"
@@ -74,20 +75,24 @@ bool StartEngineAt(const EngineSite &site) {
     return !failed;
 }
 
-void StopEngineAt(const EngineSite &site) {
+bool StopEngineAt(const EngineSite &site) {
     win::ScopedLock hold(&EngineLock());
     if (UsesProgramRoute(site)) {
-        KillProcessByName(kEngineProgramName, site.win9xFamily);
+        const EndOutcome ended = EndProcessByName(kEngineProgramName, site.win9xFamily);
         RunWebServerCommandAt(site.home, site.webServerName, "stop");
-        return;
+        return ended != EndOutcome::Refused;
     }
     std::string scratch;
+    bool mayHaveStopped = true;
     if (ServiceExists(site.productName)) {
-        StopNamedService(site.productName, scratch);
+        DWORD error = ERROR_SUCCESS;
+        if (!StopNamedService(site.productName, scratch, error))
+            mayHaveStopped = !StopRequestSurelyFailed(error);
     } else {
-        KillProcessByName(kEngineProgramName, site.win9xFamily);
+        mayHaveStopped = EndProcessByName(kEngineProgramName, site.win9xFamily) != EndOutcome::Refused;
     }
     StopNamedService(site.webServerName, scratch);
+    return mayHaveStopped;
 }
 
 void RestartWebServerAt(const EngineSite &site) {

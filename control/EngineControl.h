@@ -21,7 +21,7 @@ EngineSite CurrentEngineSite();
 
 // The program's own forms, on CurrentEngineSite().
 void StartEngine();
-void StopEngine();
+bool StopEngine();
 void RunWebServerCommand(const std::string &verb);
 // Whether the engine runs, from the cheapest source still true (EngineWatch):
 // what the tray menu's Start and Stop entries follow.
@@ -33,8 +33,10 @@ bool IsEngineRunningNow();
 bool StartEngineAt(const EngineSite &site);
 
 // Stops the engine (service or process) and then the web server. Reports
-// nothing and examines no result.
-void StopEngineAt(const EngineSite &site);
+// nothing. False when the engine's stop is known to have failed: its process
+// refused to end, or its service surely refused the stop (one that was not
+// running included); true when it may have worked.
+bool StopEngineAt(const EngineSite &site);
 
 // Runs the web server program with the verb ("start" or "stop"), hidden; the
 // launch result is not examined. Returns the command line that was run.

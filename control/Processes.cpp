@@ -89,15 +89,19 @@ bool IsProcessRunning(const std::string &exeName, int count, bool win9xFamily) {
 }
 
 bool KillProcessByName(const std::string &exeName, bool win9xFamily) {
-    bool killed = false;
+    return EndProcessByName(exeName, win9xFamily) == EndOutcome::Ended;
+}
+
+EndOutcome EndProcessByName(const std::string &exeName, bool win9xFamily) {
+    EndOutcome outcome = EndOutcome::NoneFound;
     WalkProcesses([&](const PROCESSENTRY32 &entry) {
         if (!ProcessNameMatches(entry.szExeFile, exeName, win9xFamily)) return true;
         // Without the right to end this one, a later process of the name may do.
+        outcome = EndOutcome::Refused;
         win::ScopedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
-        if (!process) return true;
-        TerminateProcess(process.Get(), 0);
-        killed = true;
+        if (!process || !TerminateProcess(process.Get(), 0)) return true;
+        outcome = EndOutcome::Ended;
         return false;
     });
-    return killed;
+    return outcome;
 }

@@ -19,6 +19,14 @@ bool IsProcessRunning(const std::string &exeName, int count, bool win9xFamily);
 // for termination; true when one was. Does not wait for it to end.
 bool KillProcessByName(const std::string &exeName, bool win9xFamily);
 
+enum class EndOutcome {
+    NoneFound,  // no process had the name
+    Ended,      // one was terminated
+    Refused,    // every process of the name refused to be ended: it runs on
+};
+// KillProcessByName, telling a refusal from an absence.
+EndOutcome EndProcessByName(const std::string &exeName, bool win9xFamily);
+
 // The id of the first process with the name, 0 when none runs.
 unsigned long FindProcessId(const std::string &exeName, bool win9xFamily);
 

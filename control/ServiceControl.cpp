@@ -9,17 +9,19 @@ namespace {
 // Opens the manager and the service; on failure fills errorText from the
 // failing call's error and returns an empty service handle.
 win::ScopedServiceHandle OpenForControl(const std::string &name, win::ScopedServiceHandle &manager,
-                                        std::string &errorText) {
+                                        std::string &errorText, DWORD *errorCode = nullptr) {
     manager.Attach(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager) {
         DWORD error = GetLastError();
         errorText = "Error in opening Service Manager. " + ServiceErrorText(error);
+        if (errorCode != nullptr) *errorCode = error;
         return win::ScopedServiceHandle();
     }
     win::ScopedServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
     if (!service) {
         DWORD error = GetLastError();
         errorText = "Error in opening service. " + ServiceErrorText(error);
+        if (errorCode != nullptr) *errorCode = error;
     }
     return service;
 }
@@ -65,13 +67,19 @@ bool StartNamedService(const std::string &name, std::string &errorText) {
 }
 
 bool StopNamedService(const std::string &name, std::string &errorText) {
+    DWORD ignored = ERROR_SUCCESS;
+    return StopNamedService(name, errorText, ignored);
+}
+
+bool StopNamedService(const std::string &name, std::string &errorText, DWORD &errorCode) {
     win::ScopedServiceHandle manager;
-    win::ScopedServiceHandle service = OpenForControl(name, manager, errorText);
+    win::ScopedServiceHandle service = OpenForControl(name, manager, errorText, &errorCode);
     if (!service) return false;
     SERVICE_STATUS status = {};
     if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) return true;
     DWORD error = GetLastError();
     errorText = "Error in stopping service. " + ServiceErrorText(error);
+    errorCode = error;
     return false;
 }
 

@@ -28,8 +28,10 @@ ServiceRunState QueryServiceRunState(const std::string &name);
 bool StartNamedService(const std::string &name, std::string &errorText);
 
 // True when the stop control was accepted; a service that is not running is a
-// failure. On failure errorText is replaced by the reason.
+// failure. On failure errorText is replaced by the reason, and errorCode by
+// the failing call's error.
 bool StopNamedService(const std::string &name, std::string &errorText);
+bool StopNamedService(const std::string &name, std::string &errorText, DWORD &errorCode);
 
 // The system's message for the code, "\n" and the advice for it; "Unknown
 // error." when the system has no message.

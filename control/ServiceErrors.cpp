@@ -41,3 +41,9 @@ std::string ComposeServiceErrorText(std::uint32_t code, bool haveSystemText, con
     if (!haveSystemText) return "Unknown error.";
     return systemText + "\n" + ServiceErrorAdvice(code);
 }
+
+bool StopRequestSurelyFailed(std::uint32_t code) {
+    // 1053: the service did not answer in time, and may still act on it;
+    // 1061: it takes no controls now, being started or stopped already.
+    return code != 1053 && code != 1061;
+}

@@ -42,6 +42,10 @@ std::vector<WatchdogAction> PlanWatchdogPass(const WatchdogSight &sight) {
     return plan;
 }
 
+bool StopHoldLapsed(std::uint32_t heldSince, std::uint32_t now) {
+    return now - heldSince >= kStopHoldLimitMs;
+}
+
 bool WatchdogActionLearns(WatchdogAction action) {
     return action == WatchdogAction::Prompt || action == WatchdogAction::LookAgain;
 }
@@ -58,10 +62,13 @@ std::string WatchdogPromptText(const std::string &productName) {
 bool RunWatchdogPass(WatchdogHost &host, WatchdogFlags flags, bool &firstPass,
                      const std::string &productName) {
     std::atomic<bool> &watchdogArmed = flags.armed;
+    // A hold older than its limit holds nothing, though its flag stays set
+    // until the engine is seen gone or started again.
+    auto heldNow = [&] { return flags.heldByStop && !StopHoldLapsed(flags.heldSince, host.Now()); };
     WatchdogSight sight;
     // The hold is read before the engine is looked for, so an absence seen
     // now is an absence since the stop that set it.
-    sight.heldByStop = flags.heldByStop;
+    sight.heldByStop = heldNow();
     sight.armed = watchdogArmed;
     sight.engineSeen = host.IsEngineRunning();
     sight.firstPass = firstPass;
@@ -106,7 +113,7 @@ bool RunWatchdogPass(WatchdogHost &host, WatchdogFlags flags, bool &firstPass,
                 break;
             case WatchdogAction::LookAgain:
                 if (!host.Wait(kWatchdogConfirmDelayMs)) return false;
-                sight.heldAfterWait = flags.heldByStop;
+                sight.heldAfterWait = heldNow();
                 sight.armedAfterWait = watchdogArmed;
                 sight.secondLook = host.IsEngineRunning() ? SecondLook::Seen : SecondLook::Gone;
                 break;

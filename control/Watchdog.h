@@ -3,7 +3,9 @@
 // vanished engine (asking first, except on the first pass); while disarmed it
 // re-arms once the engine has been seen twice, ten seconds apart. After a stop
 // from the tray it first waits to see the engine gone: a service that takes
-// long to shut down must not be taken for an engine that came back.
+// long to shut down must not be taken for an engine that came back. It waits
+// two minutes at most: an engine still there by then outlived the stop (one
+// the user may not end, say), and a later crash of it must be noticed.
 //
 // A pass is decided by PlanWatchdogPass from what it has seen so far. Some
 // sights come only while the pass runs (the user's answer, the second look),
@@ -12,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,8 +36,9 @@ struct WatchdogSight {
     WatchdogAnswer answer = WatchdogAnswer::NotAsked;
     SecondLook secondLook = SecondLook::NotYet;  // disarmed only
     bool armedAfterWait = false;                 // the flag when the second look was taken
-    bool heldByStop = false;                     // a stop from the tray is not yet followed by an absence
-    bool heldAfterWait = false;                  // the hold when the second look was taken
+    bool heldByStop =
+        false;  // a stop from the tray, under two minutes ago, is not yet followed by an absence
+    bool heldAfterWait = false;  // the hold when the second look was taken
 };
 
 enum class WatchdogAction {
@@ -76,6 +80,8 @@ public:
     virtual WatchdogAnswer Ask(const std::string &question) = 0;
     // False when the program began to end during the wait.
     virtual bool Wait(unsigned milliseconds) = 0;
+    // The system's tick count, in milliseconds.
+    virtual std::uint32_t Now() = 0;
     // Once a pass, before its pause: a beat that other parts of the program
     // may follow without a timer of their own.
     virtual void PassOver() {}
@@ -85,7 +91,14 @@ public:
 struct WatchdogFlags {
     std::atomic<bool> &armed;
     std::atomic<bool> &heldByStop;
+    std::atomic<std::uint32_t> &heldSince;  // tick count of the stop that set the hold
 };
+
+// The longest a stop holds the watchdog back.
+constexpr std::uint32_t kStopHoldLimitMs = 120000;
+// True when a hold set at `heldSince` is over at `now` (tick counts; right
+// across their wrap).
+bool StopHoldLapsed(std::uint32_t heldSince, std::uint32_t now);
 
 // Runs one pass. firstPass is the watchdog's own; the pass clears it at its
 // end (not when the pass was abandoned because the user stopped the engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 class CAlertChannel;
@@ -28,10 +29,12 @@ struct ProductState {
     bool serviceInstalled = true;
     std::atomic<bool> alertsEnabled{true};
     std::atomic<bool> watchdogArmed{false};
-    // Set by a stop from the tray; the watchdog clears it once it has seen
-    // the engine gone, and only then may it re-arm by itself.
+    // Set by a stop from the tray that may have worked; the watchdog clears
+    // it once it has seen the engine gone, and only then, or two minutes
+    // after the stop, may it re-arm by itself.
     std::atomic<bool> watchdogHeldByStop{false};
-    CAlertChannel *alertChannel = nullptr;  // owned; lives until the process ends
+    std::atomic<std::uint32_t> watchdogHeldSince{0};  // tick count of that stop
+    CAlertChannel *alertChannel = nullptr;            // owned; lives until the process ends
 };
 
 // The one record of the process. Static storage: it holds its initial values

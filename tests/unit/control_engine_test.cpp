@@ -13,6 +13,7 @@
 #include "control/EngineControl.h"
 #include "control/EngineLaunch.h"
 #include "control/ServiceControl.h"
+#include "control/ServiceErrors.h"
 #include "control_support.h"
 #include "core/ProductState.h"
 
@@ -223,6 +224,25 @@ TEST_F(EngineServiceTest, ServiceRouteStartsAndStopsBothServices) {
     EXPECT_EQ(unexpected.Join(), "");
 }
 
+// What the stop tells its caller: false only when it surely left the engine
+// running.
+TEST_F(EngineServiceTest, AStopTellsWhetherItSurelyFailed) {
+    BoxAnswerer unexpected;
+    EXPECT_FALSE(StopEngineAt(site)) << "the service was not running: nothing was stopped";
+    ASSERT_TRUE(StartEngineAt(site));
+    ASSERT_TRUE(engine.WaitForState(SERVICE_RUNNING));
+    EXPECT_TRUE(StopEngineAt(site));
+    EXPECT_TRUE(engine.WaitForState(SERVICE_STOPPED));
+
+    const EngineSite program = ProgramSite(home.Path());
+    EXPECT_TRUE(StopEngineAt(program)) << "no engine to end";
+    ASSERT_TRUE(StartEngineAt(program));
+    ASSERT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 1; }));
+    EXPECT_TRUE(StopEngineAt(program));
+    EXPECT_TRUE(controltest::WaitFor([] { return controltest::CountProcessesNamed(kEngine) == 0; }));
+    EXPECT_EQ(unexpected.Join(), "");
+}
+
 TEST_F(EngineServiceTest, DisabledEngineServiceIsReportedAndTheWebServerStillAsked) {
     ASSERT_TRUE(engine.SetStartType(SERVICE_DISABLED));
     BoxAnswerer box;
@@ -297,7 +317,11 @@ public:
     void SetTip(const std::string &text) override { calls.push_back("tip " + text); }
     void SetIcon(unsigned icon) override { calls.push_back("icon " + std::to_string(icon)); }
     void StartEngine() override { calls.push_back("start" + Flags()); }
-    void StopEngine() override { calls.push_back("stop" + Flags()); }
+    bool StopEngine() override {
+        calls.push_back("stop" + Flags());
+        return stopMayWork;
+    }
+    std::uint32_t Now() override { return now; }
     std::string Flags() const {
         return std::string(armed_ ? " armed" : " disarmed") + (held_ ? " held" : "");
     }
@@ -307,6 +331,8 @@ public:
         return agree;
     }
     bool agree = true;
+    bool stopMayWork = true;
+    std::uint32_t now = 0;
     std::string question;
     std::vector<std::string> calls;
 
@@ -319,15 +345,16 @@ TEST(EngineCommandsTest, StartAndStopShowProgressThenSetTheWatchdog) {
     // As after an earlier stop: disarmed and held.
     std::atomic<bool> armed{false};
     std::atomic<bool> held{true};
+    std::atomic<std::uint32_t> since{0};
     RecordingHost host(armed, held);
-    RunStartCommand(host, "Acme", {armed, held});
+    RunStartCommand(host, "Acme", {armed, held, since});
     EXPECT_EQ(host.calls, (std::vector<std::string>{"tip Starting Acme ...", "start disarmed held",
                                                     "tip Acme started.", "icon 130"}));
     EXPECT_TRUE(armed);
     EXPECT_FALSE(held);
 
     host.calls.clear();
-    RunStopCommand(host, "Acme", {armed, held});
+    RunStopCommand(host, "Acme", {armed, held, since});
     EXPECT_EQ(host.calls, (std::vector<std::string>{"ask", "tip Stopping Acme ...", "stop armed",
                                                     "tip Acme stopped.", "icon 131"}));
     EXPECT_FALSE(armed);
@@ -337,12 +364,62 @@ TEST(EngineCommandsTest, StartAndStopShowProgressThenSetTheWatchdog) {
               "Do you want to STOP Acme anyway?");
 }
 
+// A stop known to have failed holds nothing: the engine runs on, and the
+// watchdog's usual rule takes it back. One that may have worked holds from
+// its own moment, whatever an earlier stop held.
+TEST(EngineCommandsTest, OnlyAStopThatMayHaveWorkedHoldsTheWatchdog) {
+    struct Case {
+        const char *what;
+        bool heldBefore;
+        bool stopMayWork;
+        bool held;
+        std::uint32_t since;
+    } cases[] = {
+        {"the stop was asked for", false, true, true, 70000},
+        {"the stop was asked for, after an earlier one", true, true, true, 70000},
+        {"the stop failed", false, false, false, 5},
+        {"the stop failed, after an earlier one", true, false, false, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> armed{true};
+        std::atomic<bool> held{c.heldBefore};
+        std::atomic<std::uint32_t> since{5};
+        RecordingHost host(armed, held);
+        host.stopMayWork = c.stopMayWork;
+        host.now = 70000;
+        RunStopCommand(host, "Acme", {armed, held, since});
+        EXPECT_FALSE(armed);
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(since, c.since);
+    }
+}
+
+TEST(EngineCommandsTest, AServiceStopFailsSurelyUnlessTheServiceMayStillActOnIt) {
+    struct Case {
+        std::uint32_t code;
+        bool surely;
+    } cases[] = {
+        {ERROR_ACCESS_DENIED, true},
+        {ERROR_DEPENDENT_SERVICES_RUNNING, true},
+        {ERROR_SERVICE_NOT_ACTIVE, true},
+        {ERROR_SERVICE_DOES_NOT_EXIST, true},
+        {ERROR_SERVICE_CANNOT_ACCEPT_CTRL, false},  // starting, or stopping already
+        {ERROR_SERVICE_REQUEST_TIMEOUT, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(StopRequestSurelyFailed(c.code), c.surely);
+    }
+}
+
 TEST(EngineCommandsTest, StopAnsweredNoChangesNothing) {
     std::atomic<bool> armed{true};
     std::atomic<bool> held{false};
+    std::atomic<std::uint32_t> since{0};
     RecordingHost host(armed, held);
     host.agree = false;
-    RunStopCommand(host, "Acme", {armed, held});
+    RunStopCommand(host, "Acme", {armed, held, since});
     EXPECT_EQ(host.calls, std::vector<std::string>{"ask"});
     EXPECT_TRUE(armed);
     EXPECT_FALSE(held);

@@ -124,17 +124,20 @@ public:
     }
     bool Wait(unsigned ms) override {
         calls.push_back("wait " + std::to_string(ms));
+        clock += ms;
         if (onWait) onWait();
         return !ending;
     }
     void PassOver() override { passesOver.push_back(calls.size()); }
+    std::uint32_t Now() override { return clock; }
 
     std::deque<bool> sightings;
     bool webServerRunning = true;
     WatchdogAnswer answer = WatchdogAnswer::Yes;
     std::function<void()> onAsk;
     std::function<void()> onWait;
-    bool ending = false;  // the program begins to end during the next wait
+    bool ending = false;      // the program begins to end during the next wait
+    std::uint32_t clock = 0;  // advanced by each wait
     std::vector<std::string> calls;
     std::vector<size_t> passesOver;  // the number of calls made before each
 };
@@ -143,10 +146,11 @@ TEST(WatchdogPassTest, LaterDisappearancePromptsAndNoDisarms) {
     ScriptedHost host;
     std::atomic<bool> armed{true};
     std::atomic<bool> held{false};
+    std::atomic<std::uint32_t> since{0};
     bool first = false;
     host.sightings = {false};
     host.answer = WatchdogAnswer::No;
-    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    RunWatchdogPass(host, {armed, held, since}, first, "Acme");
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"tip Acme is not Running.", "icon 131", "ask", "wait 10000"}));
     EXPECT_FALSE(armed);
@@ -156,9 +160,10 @@ TEST(WatchdogPassTest, FirstPassRestartsWithoutAskingThenEndsTheFirstPass) {
     ScriptedHost host;
     std::atomic<bool> armed{true};
     std::atomic<bool> held{false};
+    std::atomic<std::uint32_t> since{0};
     bool first = true;
     host.sightings = {false};
-    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    RunWatchdogPass(host, {armed, held, since}, first, "Acme");
     EXPECT_EQ(host.calls,
               (std::vector<std::string>{"tip Acme is not Running.", "icon 131", "tip Starting Acme ...",
                                         "start engine", "tip Acme started.", "icon 130", "wait 10000"}));
@@ -210,13 +215,14 @@ TEST(WatchdogPassTest, StopBeforeThePromptAbandonsThePassButNotWhileItIsUp) {
         SCOPED_TRACE(c.what);
         std::atomic<bool> armed{true};
         std::atomic<bool> held{false};
+        std::atomic<std::uint32_t> since{0};
         bool first = false;
         StoppingHost host(armed);
         host.sightings = {false};
         host.answer = WatchdogAnswer::TimedOut;
         host.stopAfterIcon = c.stopAfterIcon;
         host.stopWhileAsking = c.stopWhileAsking;
-        RunWatchdogPass(host, {armed, held}, first, "Acme");
+        RunWatchdogPass(host, {armed, held, since}, first, "Acme");
         EXPECT_EQ(host.calls, c.calls);
         EXPECT_EQ(armed, c.armedAfter);
     }
@@ -226,9 +232,10 @@ TEST(WatchdogPassTest, DisarmedWatchdogTakesTheEngineBackAfterTwoSightings) {
     ScriptedHost host;
     std::atomic<bool> armed{false};
     std::atomic<bool> held{false};
+    std::atomic<std::uint32_t> since{0};
     bool first = true;
     host.sightings = {true, true};
-    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    RunWatchdogPass(host, {armed, held, since}, first, "Acme");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "start web server", "wait 10000"}));
     EXPECT_TRUE(armed);
     EXPECT_FALSE(first);
@@ -237,7 +244,7 @@ TEST(WatchdogPassTest, DisarmedWatchdogTakesTheEngineBackAfterTwoSightings) {
     host.calls.clear();
     host.sightings = {true};
     host.webServerRunning = false;
-    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    RunWatchdogPass(host, {armed, held, since}, first, "Acme");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"tip Acme is Running.", "icon 130", "start web server",
                                                     "wait 10000"}));
 }
@@ -248,9 +255,10 @@ TEST(WatchdogPassTest, StopFromTheTrayIsNotUndoneByASlowShutdown) {
     ScriptedHost host;
     std::atomic<bool> armed{false};
     std::atomic<bool> held{true};
+    std::atomic<std::uint32_t> since{0};
     bool first = false;
     host.sightings = {true, true, true};
-    for (int pass = 0; pass < 3; ++pass) RunWatchdogPass(host, {armed, held}, first, "Acme");
+    for (int pass = 0; pass < 3; ++pass) RunWatchdogPass(host, {armed, held, since}, first, "Acme");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "wait 10000", "wait 10000"}))
         << "no second look, no web server start, no arming while the stop is under way";
     EXPECT_FALSE(armed);
@@ -258,21 +266,78 @@ TEST(WatchdogPassTest, StopFromTheTrayIsNotUndoneByASlowShutdown) {
 
     host.calls.clear();
     host.sightings = {false};
-    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    RunWatchdogPass(host, {armed, held, since}, first, "Acme");
     EXPECT_FALSE(held) << "seen gone since the stop";
     EXPECT_FALSE(armed);
 
     host.calls.clear();
     host.sightings = {true, true};
-    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    RunWatchdogPass(host, {armed, held, since}, first, "Acme");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "start web server", "wait 10000"}));
     EXPECT_TRUE(armed) << "the two-look rule applies again";
+}
+
+TEST(WatchdogPlanTest, AStopHoldsForTwoMinutesAtMost) {
+    struct Case {
+        std::uint32_t since, now;
+        bool lapsed;
+    } cases[] = {
+        {5000, 5000, false},
+        {5000, 5000 + 119999, false},
+        {5000, 5000 + 120000, true},
+        {5000, 5000 + 600000, true},
+        {0xFFFF0000u, 0xFFFF1000u, false},            // the limit lies past the tick count's wrap
+        {0xFFFF0000u, 0xFFFF0000u + 119999u, false},  // across the wrap
+        {0xFFFF0000u, 0xFFFF0000u + 120000u, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.since) + " " + std::to_string(c.now));
+        EXPECT_EQ(StopHoldLapsed(c.since, c.now), c.lapsed);
+    }
+}
+
+// A stop that did not end the engine (one that runs as another user, say):
+// the engine stays in sight on every look. Two minutes after the stop the
+// hold is over, and the usual rule arms the watchdog again, with its tip and
+// icon on the next pass.
+TEST(WatchdogPassTest, AnEngineThatOutlivesTheStopIsWatchedAgainAfterTwoMinutes) {
+    const std::vector<std::string> held = {"wait 10000"};
+    const std::vector<std::string> seenTwice = {"wait 10000", "start web server", "wait 10000"};
+    const std::vector<std::string> running = {"tip Acme is Running.", "icon 130", "wait 10000"};
+    struct Pass {
+        std::uint32_t after;  // ms since the stop, when the pass begins
+        std::vector<std::string> calls;
+        bool armed;
+    };
+    std::vector<Pass> passes;
+    for (std::uint32_t after = 0; after < 120000; after += 10000) passes.push_back({after, held, false});
+    passes.push_back({120000, seenTwice, true});
+    passes.push_back({140000, running, true});
+    for (std::uint32_t stop : {1000u, 0xFFFF0000u}) {
+        SCOPED_TRACE(stop);
+        ScriptedHost host;
+        host.clock = stop;
+        std::atomic<bool> armed{false};
+        std::atomic<bool> holding{true};
+        std::atomic<std::uint32_t> since{stop};
+        bool first = false;
+        for (const Pass &pass : passes) {
+            SCOPED_TRACE(pass.after);
+            ASSERT_EQ(host.clock - stop, pass.after);
+            host.calls.clear();
+            host.sightings = {true, true};
+            ASSERT_TRUE(RunWatchdogPass(host, {armed, holding, since}, first, "Acme"));
+            EXPECT_EQ(host.calls, pass.calls);
+            EXPECT_EQ(armed, pass.armed);
+        }
+    }
 }
 
 TEST(WatchdogPassTest, StopDuringTheSecondLookKeepsTheWatchdogDisarmed) {
     ScriptedHost host;
     std::atomic<bool> armed{false};
     std::atomic<bool> held{false};
+    std::atomic<std::uint32_t> since{0};
     bool first = false;
     host.sightings = {true, true};
     // The stop lands while the pass waits for its second look.
@@ -280,7 +345,7 @@ TEST(WatchdogPassTest, StopDuringTheSecondLookKeepsTheWatchdogDisarmed) {
         held = true;
         host.onWait = nullptr;
     };
-    RunWatchdogPass(host, {armed, held}, first, "Acme");
+    RunWatchdogPass(host, {armed, held, since}, first, "Acme");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"wait 10000", "wait 10000"}));
     EXPECT_FALSE(armed);
     EXPECT_TRUE(held);
@@ -302,10 +367,11 @@ TEST(WatchdogPassTest, EveryPassEndsWithOneBeatBeforeItsPause) {
         ScriptedHost host;
         std::atomic<bool> armed{c.armed};
         std::atomic<bool> held{false};
+        std::atomic<std::uint32_t> since{0};
         bool first = false;
         host.sightings = c.sightings;
         host.answer = WatchdogAnswer::No;
-        ASSERT_TRUE(RunWatchdogPass(host, {armed, held}, first, "Acme"));
+        ASSERT_TRUE(RunWatchdogPass(host, {armed, held, since}, first, "Acme"));
         EXPECT_EQ(host.passesOver, c.passesOver);
         ASSERT_FALSE(host.calls.empty());
         EXPECT_EQ(host.calls.back(), "wait 10000");
@@ -327,10 +393,11 @@ TEST(WatchdogPassTest, EndOfTheProgramStopsThePassAtItsWait) {
         ScriptedHost host;
         std::atomic<bool> armed{c.armed};
         std::atomic<bool> held{false};
+        std::atomic<std::uint32_t> since{0};
         host.sightings = c.sightings;
         host.ending = true;
         // RunWatchdog returns only because the wait reported the end.
-        RunWatchdog(host, {armed, held}, "Acme");
+        RunWatchdog(host, {armed, held, since}, "Acme");
         EXPECT_EQ(host.calls, c.calls);
         EXPECT_EQ(armed, c.armed) << "nothing is decided after the end began";
     }

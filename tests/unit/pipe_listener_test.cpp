@@ -33,6 +33,10 @@ struct Delivery {
 class Recorder {
 public:
     void Add(const char *data, std::uint32_t length) {
+        if (holdFirstUntil_ != nullptr && !firstBegan_.exchange(true)) {
+            SetEvent(firstBeganEvent_);
+            WaitForSingleObject(holdFirstUntil_, kArrivalTimeoutMs);
+        }
         const int inside = ++inside_;
         if (slow_) Sleep(2);
         {
@@ -68,6 +72,12 @@ public:
         return maxInside_;
     }
     void SetSlow(bool slow) { slow_ = slow; }
+    // The first delivery sets `began` and then waits in the callback until
+    // `until` is set.
+    void HoldFirstDelivery(HANDLE began, HANDLE until) {
+        firstBeganEvent_ = began;
+        holdFirstUntil_ = until;
+    }
 
 private:
     std::mutex mutex_;
@@ -77,6 +87,9 @@ private:
     std::atomic<int> inside_{0};
     int maxInside_ = 0;
     std::atomic<bool> slow_{false};
+    HANDLE firstBeganEvent_ = nullptr;
+    HANDLE holdFirstUntil_ = nullptr;
+    std::atomic<bool> firstBegan_{false};
 };
 
 // The listener calls a plain function: it reaches the test's recorder here.
@@ -288,6 +301,89 @@ TEST(PipeListenerTest, TheLaterPiecesOfALongWriteComeBeforeTheClientsNextMessage
                 order.compare(order.size() - last.size(), last.size(), last) == 0)
         << "in this order: " << order;
     EXPECT_EQ(joined, long1200);
+}
+
+// A client that goes on writing while its first write is read: its turn
+// covers the bytes that waited when the first piece was read, and then a
+// client that connected meanwhile goes first. The later writes wait as
+// overlapped writes do, in the pipe, ready to be read.
+TEST(PipeListenerTest, AClientThatGoesOnWritingKeepsItsTurnOnlyForWhatWaitedAtItsStart) {
+    Listening l(UniquePipe("endless"));
+    ASSERT_TRUE(l.started);
+    win::ScopedHandle began(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    win::ScopedHandle release(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    l.recorder.HoldFirstDelivery(began.Get(), release.Get());
+    struct ReleaseAtEnd {
+        HANDLE event;
+        ~ReleaseAtEnd() { SetEvent(event); }
+    } releaseAtEnd{release.Get()};
+
+    const std::string first(1022, 'a');  // two reads
+    const std::string later(5 * 511, 'c');
+    win::ScopedHandle firstDone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    win::ScopedHandle laterDone(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    OVERLAPPED firstWrite = {};
+    firstWrite.hEvent = firstDone.Get();
+    OVERLAPPED laterWrite = {};
+    laterWrite.hEvent = laterDone.Get();
+    // Opened after the writes' records, so closed before them: a write left
+    // pending ends with the handle.
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(harness::WaitFor(
+        [&] {
+            writer = CreateFileA(l.pipe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_OVERLAPPED, nullptr);
+            return writer != INVALID_HANDLE_VALUE;
+        },
+        kArrivalTimeoutMs, 5));
+    win::ScopedHandle writerHandle(writer);
+    const BOOL firstAtOnce = WriteFile(writer, first.data(), 1022, nullptr, &firstWrite);
+    ASSERT_TRUE(firstAtOnce || GetLastError() == ERROR_IO_PENDING) << GetLastError();
+    // The first piece is being delivered.
+    ASSERT_EQ(WaitForSingleObject(began.Get(), kArrivalTimeoutMs), WAIT_OBJECT_0);
+
+    // Another client connects and writes; once the next instance waits, its
+    // connection has its place among the deliveries.
+    HANDLE other = ConnectTo(l.pipe);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    std::thread otherWriter = WriteAndClose(other, "INFO:other");
+    ASSERT_TRUE(ConnectAndClose(l.pipe));
+    // The first client writes on.
+    const BOOL laterAtOnce =
+        WriteFile(writer, later.data(), static_cast<DWORD>(later.size()), nullptr, &laterWrite);
+    ASSERT_TRUE(laterAtOnce || GetLastError() == ERROR_IO_PENDING) << GetLastError();
+    SetEvent(release.Get());
+
+    ASSERT_TRUE(l.recorder.WaitForBytes(first.size() + later.size() + 10));
+    otherWriter.join();
+    DWORD written = 0;
+    EXPECT_TRUE(GetOverlappedResult(writer, &firstWrite, &written, TRUE));
+    EXPECT_TRUE(GetOverlappedResult(writer, &laterWrite, &written, TRUE));
+    std::string order;  // "a 511, a 511, INFO:other, c 511, ..."
+    std::string joined;
+    for (const std::string &text : l.recorder.Texts()) {
+        if (!order.empty()) order += ", ";
+        if (text == "INFO:other") {
+            order += text;
+        } else {
+            order += text.substr(0, 1) + " " + std::to_string(text.size());
+            joined += text;
+        }
+    }
+    EXPECT_EQ(order.compare(0, 26, "a 511, a 511, INFO:other, "), 0) << "in this order: " << order;
+    EXPECT_EQ(joined, first + later);
+}
+
+TEST(PipeListenerRulesTest, ATurnIsKeptForTheBytesThatWaitedAtItsStart) {
+    struct Case {
+        std::uint32_t left, read, after;
+    } cases[] = {
+        {1022, 511, 511}, {511, 511, 0}, {178, 511, 0}, {0, 511, 0}, {700, 1, 699},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.read));
+        EXPECT_EQ(TurnBytesLeft(c.left, c.read), c.after);
+    }
 }
 
 // A listener on a system that can make only so many threads: a successor
