@@ -57,17 +57,17 @@ std::string CAlertChannel::GetLastAlert() {
     return lastReceivedAlert;
 }
 
-void CAlertChannel::Append(const std::string &text) {
+void CAlertChannel::Append(const std::string &text, bool own) {
     // Recorded whether popups are on or off: the history is where the user
     // finds what no popup showed. An empty text shows nothing and is not kept.
-    alertQueue.push_back({text, text.empty() ? 0 : host_.RecordMessage(text)});
+    alertQueue.push_back({text, text.empty() ? 0 : host_.RecordMessage(text), own});
     SetEvent(alertQueued_.Get());
 }
 
 void CAlertChannel::QueueNotice(const std::string &text) {
     if (text.empty()) return;
     win::ScopedLock hold(&alertQueueLock);
-    alertQueue.push_back({text, 0});
+    alertQueue.push_back({text, 0, true});
     SetEvent(alertQueued_.Get());
 }
 
@@ -85,13 +85,13 @@ int CAlertChannel::Dispatch(char *data, std::uint32_t length) {
                                MB_OKCANCEL | MB_ICONINFORMATION, kOutlookQuestionTimeoutMs, IDYES);
             // Unanswered, the box answers IDYES: an absent user gets the backup.
             if (answer == IDOK || answer == IDYES) {
-                Append(OutlookClosingText(product));
+                Append(OutlookClosingText(product), true);
                 host_.CloseOutlook();
             }
             break;
         }
         case PipeMessageKind::OutlookBackupDone:
-            Append(OutlookRestartingText(host_.ProductName()));
+            Append(OutlookRestartingText(host_.ProductName()), true);
             host_.StartOutlook();
             break;
         case PipeMessageKind::OutlookCloseFailed: {
@@ -104,7 +104,7 @@ int CAlertChannel::Dispatch(char *data, std::uint32_t length) {
             break;
         }
         case PipeMessageKind::Alert:
-            Append(message.alertText);
+            Append(message.alertText, false);
             lastReceivedAlert = message.alertText;
             break;
     }

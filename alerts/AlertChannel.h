@@ -45,6 +45,7 @@ public:
 struct QueuedAlert {
     std::string text;
     std::uint64_t recordId = 0;
+    bool own = false;  // the program's own text, which has no level: shown whole
 };
 
 class CAlertChannel {
@@ -85,7 +86,8 @@ public:
     void WarningClosed() { outlookWarningClosed = true; }
 
 private:
-    void Append(const std::string &text);  // alertQueueLock held
+    // alertQueueLock held; own: a text of the program's own (see QueuedAlert).
+    void Append(const std::string &text, bool own);
 
     AlertDispatchHost &host_;
     win::CriticalSectionLock alertQueueLock{lockrank::kAlertQueue, "alertQueueLock"};

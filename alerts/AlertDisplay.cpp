@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "alerts/AlertChannel.h"
+#include "alerts/PopupLayout.h"
 #include "alerts/QuietTime.h"
 
 namespace {
@@ -25,7 +26,7 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
             QueuedAlert alert = channel.TakeAlert();
             if (alert.text.empty()) continue;
             host.RememberAlert(channel.GetLastAlert());
-            held.Hold({std::move(alert.text), alert.recordId});
+            held.Hold({std::move(alert.text), alert.recordId, alert.own});
         } else if (woke != WAIT_OBJECT_0 + 2) {
             return;  // the stop, or a failed wait
         }
@@ -39,7 +40,7 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
             }
             if (!AcceptsPopups(host.NotificationState())) break;
             const HeldPopup popup = held.TakeNext();
-            host.ShowAlert(popup.text);
+            host.ShowAlert(popup.own ? TextShownWhole(popup.text) : popup.text);
             if (popup.recordId != 0) host.MarkSeen(popup.recordId);
             if (!WaitUnlessStopped(stop, host.CycleOverEvent())) return;
         }

@@ -312,7 +312,7 @@ void ShowStartupNotice(int notificationState, CAlertChannel *channel) {
         channel->QueueNotice(notice);
         return;
     }
-    alertPopup.ShowMessage(notice, 1000);
+    alertPopup.ShowMessage(TextShownWhole(notice), 1000);
     // A short pause once the notice is under way; start-up then goes on.
     if (!alertPopup.IsDone()) Sleep(20);
 }

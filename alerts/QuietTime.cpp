@@ -49,6 +49,7 @@ HeldPopup HeldPopups::TakeNext() {
     if (passedOver_ > 0) {
         // No record: the messages themselves stay unseen in the history.
         next.text = PassedOverPopupsText(passedOver_);
+        next.own = true;
         passedOver_ = 0;
     } else if (!held_.empty()) {
         next = std::move(held_.front());

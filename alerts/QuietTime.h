@@ -32,6 +32,7 @@ int QuerySystemNotificationState();
 struct HeldPopup {
     std::string text;
     std::uint64_t recordId = 0;
+    bool own = false;  // the program's own text, which has no level: shown whole
 };
 
 // At most this many held popups show once the user may be disturbed again.

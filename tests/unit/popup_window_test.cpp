@@ -405,13 +405,14 @@ public:
 
 // While the user must not be disturbed the notice waits with the held popups;
 // it is the program's own, so it is neither a message of the history nor the
-// icon's last alert.
+// icon's last alert, and no part of it is taken for a level: the branded
+// name's colon stays.
 TEST(PopupStartupNoticeTest, WaitsWithTheHeldPopupsWhileTheUserIsBusy) {
     const bool savedEnabled = productState.alertsEnabled;
     const std::string savedName = productState.productName;
-    productState.productName = "Brimvault";
+    productState.productName = "Brim:vault";
     productState.alertsEnabled = true;
-    const std::string notice = "Brimvault web server started. Starting Brimvault application now ...";
+    const std::string notice = "Brim:vault web server started. Starting Brim:vault application now ...";
     struct Case {
         int state;
         bool held;
@@ -426,6 +427,7 @@ TEST(PopupStartupNoticeTest, WaitsWithTheHeldPopupsWhileTheUserIsBusy) {
         if (c.held) {
             EXPECT_EQ(queued.text, notice);
             EXPECT_EQ(queued.recordId, 0u);
+            EXPECT_TRUE(queued.own);
             EXPECT_EQ(alertPopup.GetText(), "before");
             EXPECT_TRUE(alertPopup.IsDone());
         } else {
