@@ -64,18 +64,18 @@ std::string CAlertChannel::GetLastAlert() {
     return lastReceivedAlert;
 }
 
-void CAlertChannel::Append(const std::string &text) {
+void CAlertChannel::Append(const std::string &text, bool own) {
     // Recorded whether popups are on or off: the history is where the user
     // finds what no popup showed. An empty text shows nothing and is not kept.
     const std::uint64_t recordId = text.empty() ? 0 : host_.RecordMessage(text);
-    alertQueue.push_back({text, recordId, false, NextOrder()});
+    alertQueue.push_back({text, recordId, own, false, NextOrder()});
     SetEvent(alertQueued_.Get());
 }
 
 void CAlertChannel::QueueNotice(const std::string &text) {
     if (text.empty()) return;
     win::ScopedLock hold(&noticeLock_);
-    notices_.push_back({text, 0, true, NextOrder()});
+    notices_.push_back({text, 0, true, true, NextOrder()});
     SetEvent(noticeQueued_.Get());
 }
 
@@ -93,13 +93,13 @@ int CAlertChannel::Dispatch(char *data, std::uint32_t length) {
                                MB_OKCANCEL | MB_ICONINFORMATION, kOutlookQuestionTimeoutMs, IDYES);
             // Unanswered, the box answers IDYES: an absent user gets the backup.
             if (answer == IDOK || answer == IDYES) {
-                Append(OutlookClosingText(product));
+                Append(OutlookClosingText(product), true);
                 host_.CloseOutlook();
             }
             break;
         }
         case PipeMessageKind::OutlookBackupDone:
-            Append(OutlookRestartingText(host_.ProductName()));
+            Append(OutlookRestartingText(host_.ProductName()), true);
             host_.StartOutlook();
             break;
         case PipeMessageKind::OutlookCloseFailed: {
@@ -112,7 +112,7 @@ int CAlertChannel::Dispatch(char *data, std::uint32_t length) {
             break;
         }
         case PipeMessageKind::Alert:
-            Append(message.alertText);
+            Append(message.alertText, false);
             lastReceivedAlert = message.alertText;
             break;
     }

@@ -45,6 +45,7 @@ public:
 struct QueuedAlert {
     std::string text;
     std::uint64_t recordId = 0;
+    bool own = false;         // the program's own text, which has no level: shown whole
     bool notice = false;      // the program's own start-up notice
     std::uint64_t order = 0;  // when it was queued, among alerts and notices
 };
@@ -92,7 +93,8 @@ public:
     void WarningClosed() { outlookWarningClosed = true; }
 
 private:
-    void Append(const std::string &text);  // alertQueueLock held
+    // alertQueueLock held; own: a text of the program's own (see QueuedAlert).
+    void Append(const std::string &text, bool own);
     std::uint64_t NextOrder() { return ++lastOrder_; }
 
     AlertDispatchHost &host_;

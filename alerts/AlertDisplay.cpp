@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "alerts/AlertChannel.h"
+#include "alerts/PopupLayout.h"
 #include "alerts/QuietTime.h"
 
 namespace {
@@ -26,7 +27,7 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
             QueuedAlert alert = channel.TakeAlert();
             if (alert.text.empty()) continue;
             if (!alert.notice) host.RememberAlert(channel.GetLastAlert());
-            held.Hold({std::move(alert.text), alert.recordId, alert.notice});
+            held.Hold({std::move(alert.text), alert.recordId, alert.own, alert.notice});
         } else if (woke != WAIT_OBJECT_0 + 3) {
             return;  // the stop, or a failed wait
         }
@@ -40,7 +41,7 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
             }
             if (!AcceptsPopups(host.NotificationState())) break;
             const HeldPopup popup = held.TakeNext();
-            host.ShowAlert(popup.text, popup.notice);
+            host.ShowAlert(popup.own ? TextShownWhole(popup.text) : popup.text, popup.notice);
             if (popup.recordId != 0) host.MarkSeen(popup.recordId);
             if (!WaitUnlessStopped(stop, host.CycleOverEvent())) return;
         }

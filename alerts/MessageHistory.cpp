@@ -54,10 +54,25 @@ std::string MessageLevelName(MessageLevel level) {
     return std::string();
 }
 
+std::size_t AlertLevelEnd(const std::string &alert) {
+    const std::size_t colon = alert.find(':');
+    if (colon == std::string::npos) return std::string::npos;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const char c = alert[i];
+        if (c == ' ' || c == '\\' || c == '/' || IsControl(c)) return std::string::npos;
+    }
+    const bool loneLetter =
+        colon == 1 && ((alert[0] >= 'A' && alert[0] <= 'Z') || (alert[0] >= 'a' && alert[0] <= 'z'));
+    const bool pathFollows =
+        colon + 1 < alert.size() && (alert[colon + 1] == '\\' || alert[colon + 1] == '/');
+    if (loneLetter && pathFollows) return std::string::npos;
+    return colon;
+}
+
 void SplitMessageLevel(const std::string &alert, MessageLevel &level, std::string &text) {
     level = MessageLevel::None;
     text = alert;
-    const std::size_t colon = alert.find(':');
+    const std::size_t colon = AlertLevelEnd(alert);
     if (colon == std::string::npos) return;
     const std::string head = alert.substr(0, colon);
     for (const LevelName &entry : kLevels) {

@@ -36,10 +36,18 @@ struct MessageRecord {
 // "ERROR", "WARNING", "INFO", "SUCCESS", or empty for none.
 std::string MessageLevelName(MessageLevel level);
 
-// Splits an alert into its level and its text. A known level (letter case
-// ignored) before the first colon is taken off together with the colon and
-// the blanks after it; anything else before a colon, such as a drive letter,
-// stays part of the text.
+// Where an alert's level ends: the position of its first colon when what
+// stands before that colon is one word (no blank or other white space, no
+// '\' or '/'; an empty one counts), npos when the alert has no level. A
+// colon after a lone letter and before '\' or '/' is a drive's ("C:\Data"),
+// so such an alert has no level either. The popup, the history and the log
+// all go by this rule.
+std::size_t AlertLevelEnd(const std::string &alert);
+
+// Splits an alert into its level and its text. Where AlertLevelEnd finds a
+// level and it is a known one (letter case ignored), it is taken off
+// together with the colon and the blanks after it; any other word before the
+// colon stays part of the text, so the history loses nothing of it.
 void SplitMessageLevel(const std::string &alert, MessageLevel &level, std::string &text);
 
 // "YYYY-MM-DD HH:MM:SS", then a tab, the level's name, a tab and the text,

@@ -314,5 +314,5 @@ void ShowStartupNotice(CAlertChannel *channel) {
         channel->QueueNotice(notice);
         return;
     }
-    alertPopup.ShowMessage(notice, kStartupNoticeDelayMs);
+    alertPopup.ShowMessage(TextShownWhole(notice), kStartupNoticeDelayMs);
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "alerts/MessageHistory.h"
+
 namespace {
 
 std::vector<std::string> SplitLines(const std::string &text) {
@@ -36,16 +38,20 @@ std::string FormatPopupText(const std::string &text) {
         kept.push_back(lines.back());
         return JoinLines(kept);
     }
-    std::string laidOut(static_cast<size_t>((kPopupBodyLines - count) / 2), '\n');
+    // One line feed fewer than half the free lines: a text of five lines,
+    // which gets none, keeps every character.
+    const int added = (kPopupBodyLines - count) / 2;
+    std::string laidOut(static_cast<size_t>(added > 0 ? added - 1 : 0), '\n');
     laidOut += text;
-    laidOut.erase(0, 1);
     return laidOut;
 }
 
 std::string PopupBodyText(const std::string &alert) {
-    const size_t colon = alert.find(':');
-    return FormatPopupText(colon == std::string::npos ? alert : alert.substr(colon + 1));
+    const size_t levelEnd = AlertLevelEnd(alert);
+    return FormatPopupText(levelEnd == std::string::npos ? alert : alert.substr(levelEnd + 1));
 }
+
+std::string TextShownWhole(const std::string &text) { return ":" + text; }
 
 std::string StartupNoticeText(const std::string &productName) {
     return productName + " web server started. Starting " + productName + " application now ...";

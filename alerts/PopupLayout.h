@@ -58,19 +58,22 @@ PopupMetrics PopupMetricsForDpi(int dpi);
 // A font height (negative: character height) made for one DPI, for another.
 int ScaleFontHeight(int height, int fromDpi, int toDpi);
 
-// Lays the text out vertically in the body: short texts get blank lines above
-// them so they sit near the middle. The first character of the laid-out
-// text is dropped: for shorter texts it is one of the added line feeds, but a
-// text of exactly five lines gets none and loses its own. Texts of six
+// Lays the text out vertically in the body: texts of one or two lines get a
+// blank line above them so they sit near the middle; texts of three to six
 // lines are shown as they are; longer ones keep their first five lines and
 // their last line, so both the start of an alert and its closing line (most
 // often the outcome) stay in view, and nothing runs past the body.
 std::string FormatPopupText(const std::string &text);
 
-// The popup's text for an alert: what follows the first colon (the part
-// before it is the alert's level, which is not shown), or the whole text when
-// it has no colon, laid out by FormatPopupText.
+// The popup's text for an alert: what follows its level (see AlertLevelEnd),
+// which is not shown, or the whole text when it has none, laid out by
+// FormatPopupText.
 std::string PopupBodyText(const std::string &alert);
+
+// A text of the program's own (the start-up notice, the mail program's
+// status texts) made ready for the popup: led by an empty level, so that no
+// part of it (a branded name with a colon) is taken for one.
+std::string TextShownWhole(const std::string &text);
 
 // The start-up notice for the product's name.
 std::string StartupNoticeText(const std::string &productName);

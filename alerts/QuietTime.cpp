@@ -39,8 +39,10 @@ std::string PassedOverPopupsText(std::size_t count) {
 void HeldPopups::Hold(HeldPopup popup) {
     held_.push_back(std::move(popup));
     while (held_.size() > keep_) {
+        // Only what the history keeps is told of as waiting there: the
+        // program's own notice, which it does not keep, just goes.
+        if (held_.front().recordId != 0) ++passedOver_;
         held_.pop_front();
-        ++passedOver_;
     }
 }
 
@@ -49,6 +51,7 @@ HeldPopup HeldPopups::TakeNext() {
     if (passedOver_ > 0) {
         // No record: the messages themselves stay unseen in the history.
         next.text = PassedOverPopupsText(passedOver_);
+        next.own = true;
         passedOver_ = 0;
     } else if (!held_.empty()) {
         next = std::move(held_.front());

@@ -32,13 +32,15 @@ int QuerySystemNotificationState();
 struct HeldPopup {
     std::string text;
     std::uint64_t recordId = 0;
+    bool own = false;     // the program's own text, which has no level: shown whole
     bool notice = false;  // the program's start-up notice
 };
 
 // At most this many held popups show once the user may be disturbed again.
 constexpr std::size_t kHeldPopupsShownAtMost = 3;
 
-// "N more messages wait in Recent Messages." for the popups passed over.
+// "N more messages wait in Recent Messages." for the popups passed over that
+// the history keeps.
 std::string PassedOverPopupsText(std::size_t count);
 
 // The popups held back while the user must not be disturbed. A long quiet

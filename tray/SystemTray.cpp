@@ -28,11 +28,19 @@ CSystemTray trayIcon;
 
 namespace {
 
-bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte) != FALSE; }
+// The length of a character of the ANSI code page. UTF-8 has no lead bytes
+// that IsDBCSLeadByte or CharNextExA know: its characters are told apart by
+// their own rule.
+std::size_t AnsiCharacterLength(const std::string &text, std::size_t at) {
+    if (GetACP() == CP_UTF8) return Utf8CharacterLength(text, at);
+    const char *start = text.c_str() + at;
+    const char *next = CharNextExA(CP_ACP, start, 0);
+    return next > start ? static_cast<std::size_t>(next - start) : 1;
+}
 
 // The tooltip as the shell's field takes it, cut at a whole character of the
 // code page.
-std::string FitTip(const std::string &text) { return ClipTrayTip(text, IsLeadByte); }
+std::string FitTip(const std::string &text) { return ClipTrayTip(text, AnsiCharacterLength); }
 
 void CopyTip(NOTIFYICONDATAA &data, const std::string &tip) {
     std::memset(data.szTip, 0, sizeof data.szTip);

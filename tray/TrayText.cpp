@@ -2,16 +2,33 @@
 
 #include "res/resource.h"
 
-std::string ClipTrayTip(const std::string &text, LeadByteTest isLeadByte) {
+std::string ClipTrayTip(const std::string &text, CharacterLength length) {
     std::size_t kept = 0;
     while (kept < text.size()) {
-        const bool pair = isLeadByte != nullptr && kept + 1 < text.size() &&
-                          isLeadByte(static_cast<unsigned char>(text[kept]));
-        const std::size_t next = kept + (pair ? 2 : 1);
-        if (next > kTrayTipField - 1) break;
-        kept = next;
+        std::size_t bytes = length != nullptr ? length(text, kept) : 1;
+        // A length that says nothing, or too much, still moves on by a byte.
+        if (bytes == 0 || bytes > text.size() - kept) bytes = 1;
+        if (kept + bytes > kTrayTipField - 1) break;
+        kept += bytes;
     }
     return text.substr(0, kept);
+}
+
+std::size_t Utf8CharacterLength(const std::string &text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t bytes = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        bytes = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        bytes = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        bytes = 4;
+    }
+    if (bytes > text.size() - at) return 1;
+    for (std::size_t i = 1; i < bytes; ++i) {
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
+    }
+    return bytes;
 }
 
 unsigned MarkedTrayImage(unsigned baseImage, TrayMark mark) {

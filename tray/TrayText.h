@@ -7,12 +7,19 @@
 // The shell's tooltip field holds this many bytes, its terminating zero included.
 constexpr std::size_t kTrayTipField = 128;
 
-// Tells the first byte of a two-byte character of the code page.
-using LeadByteTest = bool (*)(unsigned char byte);
+// Tells how many bytes the character that starts at text[at] takes on the
+// code page: at least one, and never past the text's end.
+using CharacterLength = std::size_t (*)(const std::string &text, std::size_t at);
 
 // Fits a tooltip into the shell's field: longer texts are cut at 127 bytes,
-// or one less where the cut would split a two-byte character.
-std::string ClipTrayTip(const std::string &text, LeadByteTest isLeadByte = nullptr);
+// or before the character that would cross that mark, so that no character
+// is split. Without a length, every byte is a character.
+std::string ClipTrayTip(const std::string &text, CharacterLength length = nullptr);
+
+// A character's length in UTF-8 (code page 65001), where no byte is a
+// two-byte code page's lead byte: the lead byte tells two, three or four,
+// when that many continuation bytes follow it; any other byte counts alone.
+std::size_t Utf8CharacterLength(const std::string &text, std::size_t at);
 
 // The worst level among the messages the user has not seen, as the icon
 // marks it; infos, successes and messages without a level leave no mark.

@@ -1,9 +1,10 @@
 // The popup's text layout: never more lines than the body holds, and every
-// line shown is a line of the alert (the first one may have lost its first
-// character), in the alert's order; added lines are blank.
+// line shown is a whole line of the alert, in the alert's order; added lines
+// are blank.
 #include <vector>
 
 #include "Check.h"
+#include "alerts/MessageHistory.h"
 #include "alerts/PopupLayout.h"
 
 namespace {
@@ -36,14 +37,11 @@ void CheckLaidOut(const std::string &text, const std::string &laidOut) {
     const std::vector<std::string> in = Lines(text);
     const std::vector<std::string> out = Lines(laidOut);
     // Some blank lines may stand above the text; what follows them is lines
-    // of the alert in its order, the first possibly without its first
-    // character.
+    // of the alert in its order.
     bool fits = false;
     for (size_t blanks = 0; blanks <= out.size() && !fits; ++blanks) {
         if (blanks > 0 && !out[blanks - 1].empty()) break;
-        fits = InOrder(out, blanks, in, 0) ||
-               (blanks < out.size() && !in[0].empty() && out[blanks] == in[0].substr(1) &&
-                InOrder(out, blanks + 1, in, 1));
+        fits = InOrder(out, blanks, in, 0);
     }
     FUZZ_CHECK(fits);
 }
@@ -53,7 +51,8 @@ void CheckLaidOut(const std::string &text, const std::string &laidOut) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string alert = fuzz::Bytes(data, size);
     CheckLaidOut(alert, FormatPopupText(alert));
-    const size_t colon = alert.find(':');
-    CheckLaidOut(colon == std::string::npos ? alert : alert.substr(colon + 1), PopupBodyText(alert));
+    const size_t levelEnd = AlertLevelEnd(alert);
+    CheckLaidOut(levelEnd == std::string::npos ? alert : alert.substr(levelEnd + 1), PopupBodyText(alert));
+    CheckLaidOut(alert, PopupBodyText(TextShownWhole(alert)));
     return 0;
 }

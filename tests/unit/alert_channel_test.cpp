@@ -14,6 +14,7 @@
 
 #include "alerts/AlertChannel.h"
 #include "alerts/AlertDisplay.h"
+#include "alerts/PopupLayout.h"
 #include "alerts/PipeMessage.h"
 #include "core/ProductState.h"
 
@@ -420,7 +421,9 @@ TEST(AlertDisplayLoopTest, StatusTextsShowAndEmptyTextsDoNot) {
     popup.EndCycle();
     Dispatch(channel, "INFO:after");
     ASSERT_TRUE(popup.WaitUntil(3, 3));
-    EXPECT_EQ(popup.Shown(), (Texts{"INFO:before", kRestarting, "INFO:after"}));
+    // The status text is the program's own: shown whole, whatever colon the
+    // product's name may hold.
+    EXPECT_EQ(popup.Shown(), (Texts{"INFO:before", TextShownWhole(kRestarting), "INFO:after"}));
     // The status text leaves the icon with the last alert received before it.
     EXPECT_EQ(popup.Remembered(), (Texts{"INFO:before", "", "INFO:after"}));
 }
@@ -441,7 +444,7 @@ TEST(AlertDisplayLoopTest, TheNoticeTakesItsTurnAmongTheAlerts) {
         EXPECT_FALSE(popup.WaitUntil(shown + 1, 0, 300)) << "cut short: " << popup.Shown().back();
         popup.EndCycle();
     }
-    EXPECT_EQ(popup.Shown(), (Texts{"ERROR:before", "notice: started", "INFO:after"}));
+    EXPECT_EQ(popup.Shown(), (Texts{"ERROR:before", "notice: " + TextShownWhole("started"), "INFO:after"}));
     EXPECT_EQ(popup.Remembered(), (Texts{"INFO:after", "INFO:after"}));
     EXPECT_EQ(dispatchHost.recorded, (Texts{"ERROR:before", "INFO:after"}));
 
@@ -452,7 +455,7 @@ TEST(AlertDisplayLoopTest, TheNoticeTakesItsTurnAmongTheAlerts) {
     EXPECT_FALSE(popup.WaitUntil(5, 0, 300));
     popup.EndCycle();
     ASSERT_TRUE(popup.WaitUntil(5, 0));
-    EXPECT_EQ(popup.Shown().back(), "notice: again");
+    EXPECT_EQ(popup.Shown().back(), "notice: " + TextShownWhole("again"));
     EXPECT_FALSE(popup.ShownDuringACycle());
 }
 
@@ -508,11 +511,14 @@ TEST(AlertDispatchTest, EveryQueuedTextIsRecordedAndQueuedWithItsRecord) {
     struct Taken {
         std::string text;
         std::uint64_t recordId;
-    } expected[] = {{"ERROR:one", 101}, {kRestarting, 102}, {"", 0}, {kClosing, 103}};
+        bool own;
+    } expected[] = {
+        {"ERROR:one", 101, false}, {kRestarting, 102, true}, {"", 0, false}, {kClosing, 103, true}};
     for (const Taken &e : expected) {
         QueuedAlert alert = channel.TakeAlert();
         EXPECT_EQ(alert.text, e.text);
         EXPECT_EQ(alert.recordId, e.recordId);
+        EXPECT_EQ(alert.own, e.own) << e.text;
     }
     EXPECT_EQ(Drain(channel), Texts{});
 }
@@ -628,8 +634,8 @@ TEST(AlertDisplayLoopTest, ALongHoldShowsTheNewestFewAndTellsHowManyMoreWait) {
         popup.EndCycle();
     }
     EXPECT_FALSE(popup.WaitUntil(5, 0, 300));
-    EXPECT_EQ(popup.Shown(),
-              (Texts{"5 more messages wait in Recent Messages.", "INFO:m6", "INFO:m7", "INFO:m8"}));
+    EXPECT_EQ(popup.Shown(), (Texts{TextShownWhole("5 more messages wait in Recent Messages."), "INFO:m6",
+                                    "INFO:m7", "INFO:m8"}));
     EXPECT_EQ(popup.Seen(), (std::vector<std::uint64_t>{106, 107, 108})) << "the others stay new";
     EXPECT_EQ(dispatchHost.recorded.size(), 8u);
 

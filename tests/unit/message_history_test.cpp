@@ -48,6 +48,8 @@ TEST(MessageHistoryTest, LevelIsTakenOffOnlyWhenItIsAKnownOne) {
         {"Success:Backup done: 12 files", MessageLevel::Success, "Backup done: 12 files"},
         {"ERROR:", MessageLevel::Error, ""},
         {"C:\\Data could not be read", MessageLevel::None, "C:\\Data could not be read"},
+        {"Backup of C:\\Data failed", MessageLevel::None, "Backup of C:\\Data failed"},
+        {"ERROR:Copy to D:\\x failed", MessageLevel::Error, "Copy to D:\\x failed"},
         {"ERRORS:two", MessageLevel::None, "ERRORS:two"},
         {" ERROR:padded", MessageLevel::None, " ERROR:padded"},
         {"no level at all", MessageLevel::None, "no level at all"},

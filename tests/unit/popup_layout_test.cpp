@@ -29,8 +29,8 @@ TEST(PopupLayoutTest, FormatPopupTextTable) {
         {"two lines get a blank line above", "a\nb", "\na\nb"},
         {"three lines start at the top", "a\nb\nc", "a\nb\nc"},
         {"four lines start at the top", "a\nb\nc\nd", "a\nb\nc\nd"},
-        {"five lines lose their first character", "abc\nb\nc\nd\ne", "bc\nb\nc\nd\ne"},
-        {"five lines led by a line feed lose it", "\nb\nc\nd\ne", "b\nc\nd\ne"},
+        {"five lines keep every character", "abc\nb\nc\nd\ne", "abc\nb\nc\nd\ne"},
+        {"five lines led by a line feed keep it", "\nb\nc\nd\ne", "\nb\nc\nd\ne"},
         {"six lines fill the body as they are", "1\n2\n3\n4\n5\n6", "1\n2\n3\n4\n5\n6"},
         {"six lines ending in a line feed", "1\n2\n3\n4\n5\n", "1\n2\n3\n4\n5\n"},
         {"seven lines keep five and the last", "1\n2\n3\n4\n5\n6\n7", "1\n2\n3\n4\n5\n7"},
@@ -58,19 +58,32 @@ TEST(PopupLayoutTest, LongTextsNeverRunPastTheBody) {
     }
 }
 
-TEST(PopupLayoutTest, BodyTextDropsEverythingUpToTheFirstColon) {
+// One word before the first colon is the level, and is not shown; a text
+// whose first colon follows more than a word, or belongs to a drive, is
+// shown whole.
+TEST(PopupLayoutTest, BodyTextDropsTheLevel) {
     const TextCase cases[] = {
         {"level and sentence", "ERROR:Backup failed", "\nBackup failed"},
         {"space after the colon stays", "WARNING: Disk almost full", "\n Disk almost full"},
         {"no colon keeps the whole text", "Backup completed", "\nBackup completed"},
-        {"drive letter is taken for a level", "Cannot open C:\\data\\mail.pst", "\n\\data\\mail.pst"},
+        {"any one word is a level", "NOTICE:Backup late", "\nBackup late"},
+        {"words before a drive keep it", "Backup of C:\\Data failed", "\nBackup of C:\\Data failed"},
+        {"drive first, backslash", "C:\\Data failed", "\nC:\\Data failed"},
+        {"drive first, slash", "d:/data/mail.pst is locked", "\nd:/data/mail.pst is locked"},
+        {"a lone letter without a path is a level", "X:ray done", "\nray done"},
+        {"a lone character that is no letter is a level", "1:\\x", "\n\\x"},
+        {"two letters are no drive", "CD:\\x", "\n\\x"},
+        {"a path before the colon", "data\\mail:pst", "\ndata\\mail:pst"},
+        {"an address before the colon", "http//host:80", "\nhttp//host:80"},
+        {"a tab before the colon", "A\tB:c", "\nA\tB:c"},
         {"only the first colon counts", "INFO:Copied to D:\\backup", "\nCopied to D:\\backup"},
-        {"colon first", ":x", "\nx"},
+        {"a level before a drive", "ERROR:Copy to D:\\x failed", "\nCopy to D:\\x failed"},
+        {"colon first: an empty level", ":x", "\nx"},
         {"level alone", "ERROR:", "\n"},
         {"level then three lines", "INFO:a\nb\nc", "a\nb\nc"},
-        {"level then five lines", "INFO:abc\nd\ne\nf\ng", "bc\nd\ne\nf\ng"},
+        {"level then five lines", "INFO:abc\nd\ne\nf\ng", "abc\nd\ne\nf\ng"},
         {"level then eight lines", "INFO:1\n2\n3\n4\n5\n6\n7\n8", "1\n2\n3\n4\n5\n8"},
-        {"a colon on a later line still cuts", "ERROR\nline:rest", "\nrest"},
+        {"a colon on a later line is no level's", "ERROR\nline:rest", "\nERROR\nline:rest"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(PopupBodyText(c.input), c.expected) << c;
@@ -80,9 +93,21 @@ TEST(PopupLayoutTest, BodyTextDropsEverythingUpToTheFirstColon) {
 TEST(PopupLayoutTest, StartupNotice) {
     EXPECT_EQ(PopupBodyText(StartupNoticeText("Brimvault")),
               "\nBrimvault web server started. Starting Brimvault application now ...");
-    // A branded name with a colon is cut like any level.
-    EXPECT_EQ(PopupBodyText(StartupNoticeText("Acme:Safe")),
-              "\nSafe web server started. Starting Acme:Safe application now ...");
+}
+
+// The program's own texts have no level: a branded name with a colon, or a
+// text that begins like one, is shown whole.
+TEST(PopupLayoutTest, OwnTextsAreShownWhole) {
+    const TextCase cases[] = {
+        {"branded name with a colon", StartupNoticeText("Acme:Safe"),
+         "\nAcme:Safe web server started. Starting Acme:Safe application now ..."},
+        {"begins like a level", "ERROR:x", "\nERROR:x"},
+        {"five lines", "a:b\n2\n3\n4\n5", "a:b\n2\n3\n4\n5"},
+        {"empty", "", "\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(PopupBodyText(TextShownWhole(c.input)), c.expected) << c;
+    }
 }
 
 // A whole cycle of the slide, as the timers would run it.

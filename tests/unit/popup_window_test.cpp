@@ -405,19 +405,21 @@ public:
 
 // The notice goes to the display loop, which holds it with the popups while
 // the user must not be disturbed; it is the program's own, so it is neither
-// a message of the history nor the icon's last alert.
+// a message of the history nor the icon's last alert, and no part of it is
+// taken for a level: the branded name's colon stays.
 TEST(PopupStartupNoticeTest, IsHandedToTheDisplayLoopAsTheProgramsOwn) {
     const bool savedEnabled = productState.alertsEnabled;
     const std::string savedName = productState.productName;
-    productState.productName = "Brimvault";
+    productState.productName = "Brim:vault";
     productState.alertsEnabled = true;
     NoticeOnlyHost host;
     CAlertChannel channel(host);
     alertPopup.SetText("before");
     ShowStartupNotice(&channel);
     const QueuedAlert queued = channel.TakeAlert();
-    EXPECT_EQ(queued.text, "Brimvault web server started. Starting Brimvault application now ...");
+    EXPECT_EQ(queued.text, "Brim:vault web server started. Starting Brim:vault application now ...");
     EXPECT_TRUE(queued.notice);
+    EXPECT_TRUE(queued.own);
     EXPECT_EQ(queued.recordId, 0u);
     EXPECT_EQ(alertPopup.GetText(), "before");
     EXPECT_TRUE(host.recorded.empty());

@@ -30,17 +30,24 @@ TEST(QuietTimeTest, PopupsWaitWhileTheUserMustNotBeDisturbed) {
 TEST(QuietTimeTest, HoldKeepsTheNewestFewAndCountsTheOthers) {
     struct Case {
         int held;
+        bool notice;  // the start-up notice, which no record keeps, held first
         std::vector<std::string> shown;
     } cases[] = {
-        {0, {}},
-        {1, {"m1"}},
-        {3, {"m1", "m2", "m3"}},
-        {4, {"1 more message waits in Recent Messages.", "m2", "m3", "m4"}},
-        {10, {"7 more messages wait in Recent Messages.", "m8", "m9", "m10"}},
+        {0, false, {}},
+        {1, false, {"m1"}},
+        {3, false, {"m1", "m2", "m3"}},
+        {4, false, {"1 more message waits in Recent Messages.", "m2", "m3", "m4"}},
+        {10, false, {"7 more messages wait in Recent Messages.", "m8", "m9", "m10"}},
+        // The notice passed over is not in Recent Messages: not counted.
+        {2, true, {"notice", "m1", "m2"}},
+        {3, true, {"m1", "m2", "m3"}},
+        {4, true, {"1 more message waits in Recent Messages.", "m2", "m3", "m4"}},
+        {10, true, {"7 more messages wait in Recent Messages.", "m8", "m9", "m10"}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.held);
+        SCOPED_TRACE(std::to_string(c.held) + (c.notice ? " after the notice" : ""));
         HeldPopups held;
+        if (c.notice) held.Hold({"notice", 0, true});
         for (int i = 1; i <= c.held; ++i) held.Hold({"m" + std::to_string(i), static_cast<std::uint64_t>(i)});
         std::vector<std::string> shown;
         while (!held.Empty()) {

@@ -62,7 +62,9 @@ TEST(TrayTextTest, TipsAreCutToTheShellsFieldAtAWholeCharacter) {
         EXPECT_EQ(ClipTrayTip(text), std::string(c.kept, 'x'));
     }
     // A two-byte code page: 0x82 starts a character, the byte after it ends it.
-    auto lead = [](unsigned char byte) { return byte == 0x82; };
+    auto lead = [](const std::string &text, size_t at) -> size_t {
+        return text[at] == '\x82' && at + 1 < text.size() ? 2 : 1;
+    };
     const std::string pair = "\x82\xA0";
     struct CodePageCase {
         std::string text;
@@ -76,6 +78,58 @@ TEST(TrayTextTest, TipsAreCutToTheShellsFieldAtAWholeCharacter) {
     for (const CodePageCase &c : pages) {
         SCOPED_TRACE(c.text.size());
         EXPECT_EQ(ClipTrayTip(c.text, lead), c.kept);
+    }
+}
+
+// On the UTF-8 code page a character takes up to four bytes, and none of
+// them is a lead byte of a two-byte code page: the cut falls before the
+// character that would cross the 127th byte.
+TEST(TrayTextTest, TipsOnTheUtf8CodePageAreCutAtAWholeCharacter) {
+    const std::string two = "\xC3\xA9";           // e with an acute accent
+    const std::string three = "\xE2\x82\xAC";     // the euro sign
+    const std::string four = "\xF0\x9F\x94\x94";  // a bell
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"two bytes across the mark", std::string(126, 'a') + two, std::string(126, 'a')},
+        {"two bytes up to the mark", std::string(125, 'a') + two + "b", std::string(125, 'a') + two},
+        {"three bytes across the mark", std::string(125, 'a') + three, std::string(125, 'a')},
+        {"three bytes up to the mark", std::string(124, 'a') + three + "b", std::string(124, 'a') + three},
+        {"four bytes across the mark", std::string(124, 'a') + four, std::string(124, 'a')},
+        {"four bytes up to the mark", std::string(123, 'a') + four + "b", std::string(123, 'a') + four},
+        {"short texts stay whole", two + three + four, two + three + four},
+        // Broken sequences are cut byte by byte: no byte is lost before the mark.
+        {"a lead byte without its continuation", std::string(125, 'a') + "\xE2" + "bc",
+         std::string(125, 'a') + "\xE2" + "b"},
+        {"a lone continuation byte", std::string(126, 'a') + "\x82\x82", std::string(126, 'a') + "\x82"},
+        {"a sequence cut short by the end", std::string(125, 'a') + "\xF0\x9F",
+         std::string(125, 'a') + "\xF0\x9F"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ClipTrayTip(c.text, Utf8CharacterLength), c.kept);
+    }
+    struct LengthCase {
+        std::string text;
+        size_t length;
+    } lengths[] = {
+        {"a", 1},
+        {two, 2},
+        {three, 3},
+        {four, 4},
+        {"\xC0\x80", 1},
+        {"\xF5\x80\x80\x80", 1},
+        {"\x80", 1},
+        {"\xC3", 1},
+        {"\xC3"
+         "a",
+         1},
+    };
+    for (const LengthCase &c : lengths) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Utf8CharacterLength(c.text, 0), c.length);
     }
 }
 
