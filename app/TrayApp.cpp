@@ -18,6 +18,7 @@
 #include "control/ServiceControl.h"
 #include "control/SingleInstance.h"
 #include "control/UpdateGuard.h"
+#include "control/Watchdog.h"
 #include "core/LockRanks.h"
 #include "core/ProductState.h"
 #include "res/resource.h"
@@ -31,10 +32,9 @@ namespace {
 // How long the end of the program waits for its worker threads.
 constexpr DWORD kWorkerStopTimeoutMs = 500;
 
-// The engine gets this long after the icon came before the watchdog looks
-// for it; a timer of the frame, so the icon answers meanwhile.
+// The engine's grace (kEngineGraceMs) is a timer of the frame, so that the
+// icon answers meanwhile.
 constexpr UINT_PTR kEngineGraceTimer = 1;
-constexpr UINT kEngineGraceMs = 10000;
 
 // The frame's command map. About passes through to the application object.
 const win::CommandBinding<CMainFrame> kCommands[] = {

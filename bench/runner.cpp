@@ -352,14 +352,17 @@ int Settle(const Target &target, DWORD timeoutMs) {
     bool settled = WaitFor([&] { return (id = ProcessOf(target)) != 0; }, timeoutMs) &&
                    (tray = WaitForOwnWindow(id, target.trayClass)) != nullptr &&
                    MessageLoopRuns(tray, timeoutMs);
+    // The tray's start-up ends with the engine's grace: the watchdog's first
+    // pass starts the engine, and the start-up notice follows, which is
+    // clicked away.
+    if (target.isTray && settled)
+        settled = WaitFor([] { return CountProcesses("Brimvault.exe") > 0; }, timeoutMs);
     HWND popup = settled ? FindWindowOf(id, target.popupClass) : nullptr;
     if (target.isTray && popup != nullptr &&
-        WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 2500, 20)) {
+        WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, 5000, 20)) {
         PostMessageA(popup, WM_LBUTTONUP, 0, 0);
         settled = WaitFor([&] { return !IsWindowVisible(popup); }, 5000);
     }
-    if (target.isTray && settled)
-        settled = WaitFor([] { return CountProcesses("Brimvault.exe") > 0; }, timeoutMs);
     std::printf("settled %d\n", settled ? 1 : 0);
     return settled ? 0 : 1;
 }

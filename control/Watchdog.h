@@ -112,5 +112,8 @@ void RunWatchdog(WatchdogHost &host, WatchdogFlags flags, const std::string &pro
 
 // The timing of the watchdog.
 constexpr unsigned kWatchdogPassIntervalMs = 10000;
+// The engine gets this long after the icon came before the watchdog's first
+// pass looks for it; the start-up notice comes then too.
+constexpr unsigned kEngineGraceMs = 10000;
 constexpr unsigned kWatchdogConfirmDelayMs = 10000;
 constexpr unsigned kWatchdogPromptTimeoutMs = 30000;

@@ -537,7 +537,6 @@ TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSe
     options.popups = false;
     RunningTray t("Brimvault", options);
     ASSERT_TRUE(t.Ready());
-    // The first right click waits for the end of the start-up pause.
     ASSERT_TRUE(HistoryEntryReads(t, "Recent Messages", kTrayStartTimeoutMs));
 
     // Popups are off: the alerts show nothing, yet each is kept.
@@ -565,7 +564,9 @@ TEST(MessageHistoryTest, MissedAlertsWaitInTheHistoryAndTheLogAndPopupsCountAsSe
     PostMessageA(list, WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(history); }, 10000)) << "Escape closes it";
 
-    // Popups on: what a popup showed is announced once and is not new.
+    // Popups on: what a popup showed is announced once and is not new. (Once
+    // the start-up is over: turned on before, they would bring the notice.)
+    t.WaitForStartUpEnd();
     ASSERT_TRUE(PostCommand(t.frame, 32784));
     ASSERT_TRUE(
         WaitFor([&] { return SwitchLine(t.Home().ReadConf(kConsoleFile)) == "IPCAlerts=1"; }, kBusyUiMs));

@@ -62,7 +62,8 @@ TEST(StartupTest, NoticeSlidesOutHoldsAndSlidesBack) {
     ASSERT_NE(t.frame, nullptr) << "the hidden frame was not made";
     EXPECT_FALSE(IsWindowVisible(t.frame));
     ASSERT_NE(t.tray, nullptr);
-    EXPECT_TRUE(IconPresent(t.tray, 130));
+    // A shell too busy to answer at once gets the icon on a later try.
+    EXPECT_TRUE(WaitFor([&] { return IconPresent(t.tray, 130); }, 5000));
     ASSERT_NE(t.popup, nullptr) << t.Why();
 
     // On a bare virtual display the work area is the whole screen, so the

@@ -15,8 +15,7 @@ namespace hardening {
 
 // Begins one turn: posts the command and, with alerts on, answers its
 // question Yes (the write follows at once). False when no question came
-// within the time. The command waits in the queue until the message loop
-// runs, after the start-up pause.
+// within the time.
 inline bool BeginSwitchTurn(const harness::RunningTray &tray, bool alertsOn, DWORD waitMs) {
     if (tray.frame == nullptr || !harness::PostCommand(tray.frame, ID_TOGGLE_ALERTS)) return false;
     if (!alertsOn) return true;

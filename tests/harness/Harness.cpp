@@ -175,7 +175,20 @@ Installation::~Installation() {
     // Stand-ins that the program started may still run from the folder.
     KillProcesses("Brimvault.exe");
     KillProcesses("Apache.exe");
-    RemoveTree(home_);
+    // A process that has just ended can hold its folder a moment longer on a
+    // busy machine: what stays is tried again, and named if it will not go.
+    const bool removed = WaitFor(
+        [&] {
+            RemoveTree(home_);
+            return GetFileAttributesA(home_.c_str()) == INVALID_FILE_ATTRIBUTES;
+        },
+        10000, 100);
+    if (!removed) {
+        std::string left;
+        for (const std::string &name : ListFolder(home_)) left += " " + name;
+        std::fprintf(stderr, "the home %s could not be removed; left in it:%s\n", home_.c_str(),
+                     left.c_str());
+    }
     if (root_ != home_) RemoveDirectoryA(root_.c_str());
 }
 

@@ -1,5 +1,7 @@
 #include "tests/harness/RunningTray.h"
 
+#include "control/Watchdog.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -38,7 +40,10 @@ void RunningTray::Start() {
             },
             kTrayStartTimeoutMs);
     }
-    if (Ready()) return;
+    if (Ready()) {
+        readyTick_ = GetTickCount();
+        return;
+    }
     // What a failure needs to be understood afterwards, taken now.
     std::ostringstream why;
     why << "the tray of " << home_->Home() << " was not ready after " << GetTickCount() - began << " ms: ";
@@ -67,6 +72,17 @@ void RunningTray::Restart() {
 bool RunningTray::WaitForNotice() const {
     return popup != nullptr &&
            WaitFor([&] { return IsWindowVisible(popup) != FALSE; }, kTrayStartTimeoutMs, 5);
+}
+
+void RunningTray::WaitForStartUpEnd() const {
+    // The grace's timer fires once the tray's queue is otherwise empty; a
+    // moment's slack covers a busy machine, and a sent message makes sure the
+    // loop has come round since.
+    const DWORD since = GetTickCount() - readyTick_;
+    const DWORD end = kEngineGraceMs + 2000;
+    if (since < end) Sleep(end - since);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
 }
 
 bool RunningTray::DismissNotice() const {

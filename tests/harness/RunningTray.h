@@ -38,6 +38,11 @@ public:
     // The start-up notice shows once the message loop runs, after the
     // start-up pause.
     bool WaitForNotice() const;
+    // The engine's grace after the icon came: the watchdog's first pass and
+    // the start-up notice (when popups are on then) end it. The icon came
+    // before the tray was found ready; waits till the grace is surely over,
+    // for tests that change what its end reads, such as the popups' switch.
+    void WaitForStartUpEnd() const;
     // Waits for the notice and clicks it away, which leaves the popup to the
     // alerts.
     bool DismissNotice() const;
@@ -53,6 +58,7 @@ private:
     std::unique_ptr<Installation> ownHome_;
     const Installation *home_;
     std::string why_;
+    DWORD readyTick_ = 0;
 
 public:
     Process process;
