@@ -22,15 +22,14 @@ public:
     // Keeps the text for the icon's left click.
     virtual void RememberAlert(const std::string &text) = 0;
     virtual bool AlertsEnabled() = 0;
-    // Starts the popup's cycle for the text.
-    virtual void ShowAlert(const std::string &text) = 0;
+    // Starts the popup's cycle for the text; its record (0 for none) counts
+    // as seen once the popup has the text on the screen.
+    virtual void ShowAlert(const std::string &text, std::uint64_t recordId) = 0;
     // Signalled while the popup has no cycle in progress; reset by ShowAlert
     // before it returns.
     virtual HANDLE CycleOverEvent() = 0;
     // The system's notification state (see QuietTime.h).
     virtual int NotificationState() = 0;
-    // The popup showed the message with this record.
-    virtual void MarkSeen(std::uint64_t recordId) = 0;
 };
 
 // Runs until `stop` is signalled. Every text taken gives the host the last
