@@ -41,8 +41,7 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
             }
             if (!AcceptsPopups(host.NotificationState())) break;
             const HeldPopup popup = held.TakeNext();
-            host.ShowAlert(popup.own ? TextShownWhole(popup.text) : popup.text, popup.notice);
-            if (popup.recordId != 0) host.MarkSeen(popup.recordId);
+            host.ShowAlert(popup.own ? TextShownWhole(popup.text) : popup.text, popup.notice, popup.recordId);
             if (!WaitUnlessStopped(stop, host.CycleOverEvent())) return;
         }
     }

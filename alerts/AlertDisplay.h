@@ -23,15 +23,14 @@ public:
     virtual void RememberAlert(const std::string &text) = 0;
     virtual bool AlertsEnabled() = 0;
     // Starts the popup's cycle for the text; the start-up notice waits a
-    // moment before it slides out.
-    virtual void ShowAlert(const std::string &text, bool notice) = 0;
+    // moment before it slides out. The text's record (0 for none) counts as
+    // seen once the popup has the text on the screen.
+    virtual void ShowAlert(const std::string &text, bool notice, std::uint64_t recordId) = 0;
     // Signalled while the popup has no cycle in progress; reset by ShowAlert
     // before it returns.
     virtual HANDLE CycleOverEvent() = 0;
     // The system's notification state (see QuietTime.h).
     virtual int NotificationState() = 0;
-    // The popup showed the message with this record.
-    virtual void MarkSeen(std::uint64_t recordId) = 0;
 };
 
 // Runs until `stop` is signalled. Every text taken gives the host the last

@@ -5,6 +5,7 @@
 
 #include "alerts/MessageRecorder.h"
 #include "alerts/PopupLayout.h"
+#include "alerts/SessionLock.h"
 #include "core/ProductState.h"
 #include "res/resource.h"
 #include "win/App.h"
@@ -106,6 +107,7 @@ bool CHistoryWnd::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
         {WM_VKEYTOITEM, &CHistoryWnd::OnListKey},
         {kRecordsChangedMessage, &CHistoryWnd::OnRecordsChanged},
         {WM_DPICHANGED, &CHistoryWnd::OnDpiChanged},
+        {WM_WTSSESSION_CHANGE, &CHistoryWnd::OnSessionChange},
     };
     return win::DispatchFromMap(this, kMap, msg, wp, lp, result);
 }
@@ -126,16 +128,21 @@ LRESULT CHistoryWnd::OnCreate(WPARAM, LPARAM) {
     // Tab, Shift+Tab and Escape work as in a dialog box.
     if (win::App *app = win::App::Current()) app->AddDialogKeysWindow(hwnd_);
     messageRecorder.SetWatcher(hwnd_, kRecordsChangedMessage);
+    // Where the system sends no session changes, the input desktop alone
+    // tells whether the session is locked.
+    WatchSessionChanges(hwnd_);
     UpdateButtons();
     return 0;
 }
 
 LRESULT CHistoryWnd::OnDestroy(WPARAM, LPARAM) {
     messageRecorder.SetWatcher(nullptr, 0);
+    StopWatchingSessionChanges(hwnd_);
     if (win::App *app = win::App::Current()) app->RemoveDialogKeysWindow(hwnd_);
     lines_.clear();
     newestShown_ = 0;
     active_ = false;
+    sessionLocked_ = false;
     widestLine_ = 0;
     lastFocus_ = nullptr;
     return 0;
@@ -248,6 +255,16 @@ LRESULT CHistoryWnd::OnListKey(WPARAM key, LPARAM) {
     return -1;  // the list's own handling
 }
 
+LRESULT CHistoryWnd::OnSessionChange(WPARAM change, LPARAM) {
+    if (change == WTS_SESSION_LOCK) sessionLocked_ = true;
+    if (change == WTS_SESSION_UNLOCK) {
+        sessionLocked_ = false;
+        // Unlocked: a window left in front is before the user's eyes again.
+        TakeNewRecords();
+    }
+    return 0;
+}
+
 LRESULT CHistoryWnd::OnRecordsChanged(WPARAM, LPARAM) {
     TakeNewRecords();
     return 0;
@@ -256,8 +273,10 @@ LRESULT CHistoryWnd::OnRecordsChanged(WPARAM, LPARAM) {
 void CHistoryWnd::TakeNewRecords() {
     if (!Exists()) return;
     // Only what the user has in front of them is seen: not a list behind
-    // other windows or on the taskbar.
-    const bool inFront = active_ && IsWindowVisible(hwnd_) && !IsIconic(hwnd_);
+    // other windows or on the taskbar, nor one on a locked session's desktop.
+    const DesktopQuery desktopIsOurs = desktopQuery_ != nullptr ? desktopQuery_ : InputDesktopIsOurs;
+    const bool inFront =
+        active_ && IsWindowVisible(hwnd_) && !IsIconic(hwnd_) && !sessionLocked_ && desktopIsOurs();
     const std::vector<MessageRecord> records = messageRecorder.Take(newestShown_, inFront);
     if (records.empty()) return;
     // A burst is drawn once, not line by line.

@@ -1,8 +1,8 @@
 // The "Recent Messages" window: the kept records, newest first, one line
 // each (time, level, text), with Copy (the selected lines, as text) and
 // Clear. It follows the records as they arrive; what it lists counts as
-// seen while it is in front of the user (shown, not minimized, active) and
-// once it comes to the front again. Escape closes it; opening it again brings
+// seen while it is in front of the user (shown, not minimized, active, and
+// the session not locked) and once it comes to the front again. Escape closes it; opening it again brings
 // the open one to the front. It is scaled to the DPI of its monitor, and
 // again when that changes.
 //
@@ -35,6 +35,11 @@ public:
     // Makes and shows the window, or brings the open one to the front.
     void Open();
 
+    // How the window asks whether the user can see the session's desktop
+    // (InputDesktopIsOurs unless a test sets another); null restores it.
+    using DesktopQuery = bool (*)();
+    void SetDesktopQuery(DesktopQuery query) { desktopQuery_ = query; }
+
 protected:
     bool OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) override;
 
@@ -48,6 +53,7 @@ private:
     LRESULT OnListKey(WPARAM key, LPARAM);
     LRESULT OnRecordsChanged(WPARAM, LPARAM);
     LRESULT OnDpiChanged(WPARAM dpi, LPARAM suggested);
+    LRESULT OnSessionChange(WPARAM change, LPARAM);
 
     // Places the list and the buttons in the client area.
     void LayOut();
@@ -74,6 +80,10 @@ private:
     std::vector<std::string> lines_;  // as the list shows them, top first
     std::uint64_t newestShown_ = 0;
     bool active_ = false;  // the active window, as WM_ACTIVATE last said
+    // Locked, as the session's notifications last said; locking sends no
+    // WM_ACTIVATE, so active_ stays as it was.
+    bool sessionLocked_ = false;
+    DesktopQuery desktopQuery_ = nullptr;
     int widestLine_ = 0;
     int dpi_ = 96;
     win::ScopedFont font_;  // the controls' font at dpi_; the system's when none could be made

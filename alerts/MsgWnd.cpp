@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "alerts/AlertChannel.h"
+#include "alerts/MessageRecorder.h"
 #include "alerts/QuietTime.h"
 #include "core/ProductState.h"
 #include "win/Dpi.h"
@@ -10,6 +11,12 @@
 CMsgWnd alertPopup;
 
 namespace {
+
+// A text on its way to the window's thread.
+struct HandedText {
+    std::string text;
+    std::uint64_t recordId = 0;
+};
 
 enum PopupTimer : UINT_PTR {
     kSlideInTimer = 100,
@@ -59,7 +66,7 @@ CMsgWnd::~CMsgWnd() {
     if (IsOwnThread()) {
         MSG msg;
         while (PeekMessageA(&msg, hwnd_, kHandedTextMessage, kHandedTextMessage, PM_REMOVE)) {
-            delete reinterpret_cast<std::string *>(msg.lParam);
+            delete reinterpret_cast<HandedText *>(msg.lParam);
         }
     }
     Destroy();
@@ -71,7 +78,7 @@ bool CMsgWnd::PreCreateWindow(CREATESTRUCTA &cs) {
     return true;
 }
 
-void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
+void CMsgWnd::ShowMessage(std::string text, int startDelayMs, std::uint64_t recordId) {
     // Read once: the window may go away on its own thread meanwhile, and a
     // post to no window would land in the caller's own queue.
     const win::Wnd window(Handle());
@@ -83,7 +90,7 @@ void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
         return;
     }
     if (window.IsOwnThread()) {
-        BeginCycle(text, startDelayMs);
+        BeginCycle(text, startDelayMs, recordId);
         return;
     }
     {
@@ -91,7 +98,7 @@ void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
         ++textsInFlight_;
         SetDone(false);
     }
-    auto handed = std::make_unique<std::string>(std::move(text));
+    auto handed = std::make_unique<HandedText>(HandedText{std::move(text), recordId});
     if (window.Post(kHandedTextMessage, static_cast<WPARAM>(startDelayMs),
                     reinterpret_cast<LPARAM>(handed.get()))) {
         handed.release();  // the window's thread frees it
@@ -104,23 +111,22 @@ void CMsgWnd::ShowMessage(std::string text, int startDelayMs) {
 }
 
 LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
-    std::unique_ptr<std::string> received(reinterpret_cast<std::string *>(text));
+    std::unique_ptr<HandedText> received(reinterpret_cast<HandedText *>(text));
     {
         win::ScopedLock hold(&handOverLock_);
-        // A later text is already on its way and would cut this cycle off:
-        // its first step, taken at once, would only flash on the screen and
-        // announce a text that nobody can read.
-        if (--textsInFlight_ > 0) return 0;
+        --textsInFlight_;
     }
-    BeginCycle(*received, static_cast<int>(startDelayMs));
+    BeginCycle(received->text, static_cast<int>(startDelayMs), received->recordId);
     return 0;
 }
 
-void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs) {
+void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs, std::uint64_t recordId) {
     {
         win::ScopedLock hold(&handOverLock_);
         SetDone(false);
     }
+    // A text cut off before it showed stays unseen.
+    cycleRecord_ = recordId;
     // The text first: the first slide step may be taken at once.
     SetText(PopupBodyText(text));
     StartSlide(startDelayMs);
@@ -200,6 +206,9 @@ void CMsgWnd::AdvanceSlideIn() {
             StartTimer(kSlideInTimer, kStepIntervalMs);
             SetPos(HWND_TOPMOST, ToRect(extent), SWP_NOACTIVATE | SWP_SHOWWINDOW);
             RaiseAlertEvent(hwnd_);
+            // On the screen now: the user has had the text in front of them.
+            if (cycleRecord_ != 0 && IsVisible()) messageRecorder.MarkSeen(cycleRecord_);
+            cycleRecord_ = 0;
             break;
         case SlideInStep::Full:
             StopTimer(kSlideInTimer);

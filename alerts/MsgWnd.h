@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "alerts/PopupLayout.h"
@@ -16,8 +17,8 @@
 constexpr char kPopupClassName[] = "BrimvaultPopup";
 
 // The popup's own message: ShowMessage hands a text to the window's thread
-// with it. Carries a heap std::string (lParam) and the start delay (wParam);
-// the receiver owns the string.
+// with it. Carries a heap HandedText (lParam) and the start delay (wParam);
+// the receiver owns it.
 constexpr UINT kHandedTextMessage = WM_APP + 1;
 
 // Thread rule: every field but `done` belongs to the thread that created the
@@ -32,8 +33,10 @@ public:
     // Starts a new cycle with the text; a cycle in progress is cut off. Any
     // thread: off the window's own thread the work is handed to it, and done
     // is false before this returns. Without a window the text is dropped and
-    // the popup stays done.
-    void ShowMessage(std::string text, int startDelayMs);
+    // the popup stays done. recordId, when not 0, is the history's record of
+    // the text: it counts as seen once the text is on the screen, and only
+    // then.
+    void ShowMessage(std::string text, int startDelayMs, std::uint64_t recordId = 0);
     bool IsDone() const { return done.load(); }
     // Manual-reset event, signalled exactly while IsDone is true: a thread
     // that waits for the end of a cycle blocks on it.
@@ -58,7 +61,7 @@ private:
     LRESULT OnHandedText(WPARAM startDelayMs, LPARAM text);
 
     // ShowMessage's work, on the window's thread.
-    void BeginCycle(const std::string &text, int startDelayMs);
+    void BeginCycle(const std::string &text, int startDelayMs, std::uint64_t recordId);
     // Hides the window and stops the cycle's timers but the slide-in one.
     void HideKeepingSlideIn();
     void AdvanceSlideIn();
@@ -82,6 +85,7 @@ private:
     ScreenRect extent;
     PopupMetrics metrics;  // at the DPI of the monitor the popup shows on; holds fullSize
     SlideDirection direction = SlideDirection::Up;
+    std::uint64_t cycleRecord_ = 0;  // the record of the cycle's text, until the text shows
 
     // Texts handed over but not yet received. Kept with done under one lock,
     // so a cycle that ends while a handed-over text is in the queue cannot

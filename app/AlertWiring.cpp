@@ -53,12 +53,11 @@ class TrayDisplayHost : public AlertDisplayHost {
 public:
     void RememberAlert(const std::string &text) override { trayIcon.RememberAlert(text); }
     bool AlertsEnabled() override { return productState.alertsEnabled; }
-    void ShowAlert(const std::string &text, bool notice) override {
-        alertPopup.ShowMessage(text, notice ? kStartupNoticeDelayMs : 1);
+    void ShowAlert(const std::string &text, bool notice, std::uint64_t recordId) override {
+        alertPopup.ShowMessage(text, notice ? kStartupNoticeDelayMs : 1, recordId);
     }
     HANDLE CycleOverEvent() override { return alertPopup.CycleOverEvent(); }
     int NotificationState() override { return QuerySystemNotificationState(); }
-    void MarkSeen(std::uint64_t recordId) override { messageRecorder.MarkSeen(recordId); }
 };
 
 class TrayAlertSwitchHost : public AlertSwitchHost {

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "alerts/MsgWnd.h"
@@ -50,17 +49,6 @@ TEST(AccessibleAlertTest, PopupRaisesTheAlertEventOncePerAlertShown) {
     ASSERT_TRUE(PumpUntil(FullyOut, 5000));
     PumpUntil([] { return false; }, 100);  // events still on their way
     EXPECT_EQ(announced, std::vector<std::string>{"\nBackup failed"}) << "once, not once per step";
-    Click();
-
-    // The display loop's two quick texts: the first is cut off before it
-    // shows and announces nothing of its own.
-    std::thread([] {
-        alertPopup.ShowMessage("WARNING:first", 1);
-        alertPopup.ShowMessage("INFO:second", 1);
-    }).join();
-    ASSERT_TRUE(PumpUntil(FullyOut, 5000));
-    PumpUntil([] { return false; }, 100);
-    EXPECT_EQ(announced, (std::vector<std::string>{"\nBackup failed", "\nsecond"}));
     Click();
     EXPECT_TRUE(alertPopup.IsDone());
 

@@ -265,11 +265,13 @@ public:
         changed_.notify_all();
         return enabled;
     }
-    void ShowAlert(const std::string &text, bool notice) override {
+    // The text is on the screen at once: its record counts as seen.
+    void ShowAlert(const std::string &text, bool notice, std::uint64_t recordId) override {
         std::lock_guard<std::mutex> hold(mutex_);
         if (WaitForSingleObject(cycleOver_, 0) != WAIT_OBJECT_0) shownDuringACycle_ = true;
         ResetEvent(cycleOver_);
         shown_.push_back(notice ? "notice: " + text : text);
+        if (recordId != 0) seen_.push_back(recordId);
         changed_.notify_all();
     }
     HANDLE CycleOverEvent() override { return cycleOver_; }
@@ -278,10 +280,6 @@ public:
         ++stateAsked_;
         changed_.notify_all();
         return state;
-    }
-    void MarkSeen(std::uint64_t recordId) override {
-        std::lock_guard<std::mutex> hold(mutex_);
-        seen_.push_back(recordId);
     }
 
     void EndCycle() { SetEvent(cycleOver_); }

@@ -66,6 +66,7 @@ class HistoryWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { messageRecorder.Clear(); }
     void TearDown() override {
+        historyWindow.SetDesktopQuery(nullptr);
         historyWindow.Destroy();
         messageRecorder.Clear();
     }
@@ -273,4 +274,56 @@ TEST_F(HistoryWindowTest, MinimizedOrBehindOthersItMarksNothingSeen) {
     historyWindow.Open();
     EXPECT_TRUE(PumpUntil([] { return messageRecorder.UnseenCount() == 0; }, 3000)) << "in front again: seen";
     DestroyWindow(other);
+}
+
+namespace {
+
+bool desktopIsOurs = true;
+bool FakeDesktopQuery() { return desktopIsOurs; }
+
+}  // namespace
+
+// Locking the workstation deactivates no window: a window left in front
+// overnight must still mark nothing seen while the session is locked, by
+// either sign of it (the session's notification, or an input desktop that is
+// not ours). Once unlocked, what it lists is seen.
+TEST_F(HistoryWindowTest, WhileTheSessionIsLockedItMarksNothingSeen) {
+    enum class Sign { kNotification, kInputDesktop };
+    struct Case {
+        const char *what;
+        Sign sign;
+    } cases[] = {{"told by the session's notification", Sign::kNotification},
+                 {"the input desktop is not ours", Sign::kInputDesktop}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        desktopIsOurs = true;
+        historyWindow.SetDesktopQuery(FakeDesktopQuery);
+        historyWindow.Open();
+        const HWND window = historyWindow.Handle();
+        ASSERT_EQ(GetForegroundWindow(), window);
+        messageRecorder.Record("INFO:before the lock");
+        ASSERT_TRUE(PumpUntil([] { return ListLines().size() == 1; }, 3000));
+        EXPECT_EQ(messageRecorder.UnseenCount(), 0u) << "in front, unlocked: seen";
+
+        if (c.sign == Sign::kNotification) {
+            SendMessageA(window, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
+        } else {
+            desktopIsOurs = false;
+        }
+        messageRecorder.Record("ERROR:overnight");
+        ASSERT_TRUE(PumpUntil([] { return ListLines().size() == 2; }, 3000));
+        EXPECT_EQ(GetForegroundWindow(), window) << "still active";
+        EXPECT_EQ(messageRecorder.UnseenCount(), 1u);
+        EXPECT_EQ(messageRecorder.Unseen().worst, MessageLevel::Error) << "the icon gets its mark";
+
+        if (c.sign == Sign::kNotification) {
+            SendMessageA(window, WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+        } else {
+            desktopIsOurs = true;
+            historyWindow.Open();  // the next look finds the desktop ours again
+        }
+        EXPECT_TRUE(PumpUntil([] { return messageRecorder.UnseenCount() == 0; }, 3000)) << "unlocked: seen";
+        historyWindow.Destroy();
+        messageRecorder.Clear();
+    }
 }

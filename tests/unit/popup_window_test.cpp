@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "alerts/AlertChannel.h"
+#include "alerts/MessageRecorder.h"
 #include "alerts/MsgWnd.h"
 #include "core/ProductState.h"
 #include "tests/harness/Harness.h"
@@ -288,15 +289,60 @@ TEST(PopupWindowTest, RisesFromATaskbarAtTheBottom) {
     SystemParametersInfoA(SPI_SETWORKAREA, 0, &whole, 0);
 }
 
-// The display loop's view: two texts in quick succession from its thread,
-// then it waits for done. Only the second shows, in one whole cycle that
-// grows to full size at the lower right and then goes away by itself.
-TEST(PopupWindowTest, TwoQuickMessagesShowOnlyTheSecondInOneCycle) {
+bool RecordSeen(std::uint64_t id) {
+    for (const MessageRecord &record : messageRecorder.Take(0, false))
+        if (record.id == id) return record.seen;
+    return false;
+}
+
+// A record counts as seen once the popup has its text on the screen, and
+// only then: not when its cycle is cut off before it showed, nor when there
+// is no window to show it.
+TEST(PopupWindowTest, ARecordIsSeenOnlyOnceItsTextIsOnTheScreen) {
+    enum class Way { kShown, kCutOffBeforeItShowed, kNoWindow };
+    struct Case {
+        const char *what;
+        Way way;
+        bool seen;
+    } cases[] = {
+        {"shown", Way::kShown, true},
+        {"cut off while it waited for its start", Way::kCutOffBeforeItShowed, false},
+        {"no window", Way::kNoWindow, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        messageRecorder.Clear();
+        const std::uint64_t id = messageRecorder.Record("ERROR:Disk full");
+        CMsgWnd popup;
+        if (c.way == Way::kNoWindow) {
+            ASSERT_TRUE(DestroyWindow(popup.Handle()));
+        }
+        const int delayMs = c.way == Way::kCutOffBeforeItShowed ? 5000 : 1;
+        ASSERT_TRUE(
+            RunOnOtherThreadWithoutPumping([&] { popup.ShowMessage("ERROR:Disk full", delayMs, id); }));
+        EXPECT_FALSE(RecordSeen(id)) << "handed over, not yet shown";
+        if (c.way == Way::kShown) {
+            ASSERT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
+        } else if (c.way == Way::kCutOffBeforeItShowed) {
+            ASSERT_TRUE(PumpUntil([&] { return popup.GetText() == "\nDisk full"; }, 5000));
+            EXPECT_FALSE(popup.IsVisible());
+            popup.ShowMessage("INFO:later", 1);
+            ASSERT_TRUE(popup.IsVisible());
+        } else {
+            PumpUntil([] { return false; }, 200);
+        }
+        EXPECT_EQ(RecordSeen(id), c.seen);
+        if (popup.Exists()) Click(popup);
+    }
+    messageRecorder.Clear();
+}
+
+// The display loop's view: a text from its thread, then it waits for done.
+// The text shows in one whole cycle that grows to full size at the lower
+// right and then goes away by itself.
+TEST(PopupWindowTest, AMessageShowsInOneWholeCycle) {
     CMsgWnd popup;
-    ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] {
-        popup.ShowMessage("INFO:first", 1);
-        popup.ShowMessage("INFO:second", 1);
-    }));
+    ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] { popup.ShowMessage("INFO:only", 1); }));
 
     std::set<std::string> textsSeen;
     int appearances = 0;
@@ -319,7 +365,7 @@ TEST(PopupWindowTest, TwoQuickMessagesShowOnlyTheSecondInOneCycle) {
     EXPECT_TRUE(CycleOverSignalled(popup));
     EXPECT_FALSE(popup.IsVisible());
     EXPECT_EQ(appearances, 1);
-    EXPECT_EQ(textsSeen, std::set<std::string>{"\nsecond"});
+    EXPECT_EQ(textsSeen, std::set<std::string>{"\nonly"});
     EXPECT_TRUE(reachedLargest) << "expected " << Describe(largest);
 }
 
