@@ -11,16 +11,20 @@ bv_setup() {
   BV_DEPS_DIR="$BV_BUILD/_deps" bash "$BV_ROOT/tools/setup.sh"
 }
 
-# Builds one configuration: $1 is i686 or x86_64.
+# Builds one configuration: $1 is i686 or x86_64; the targets that follow
+# (all when none).
 bv_build() {
   local arch=$1 dir="$BV_BUILD/$1"
+  shift
+  local targets=()
+  [ $# = 0 ] || targets=(--target "$@")
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$BV_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$BV_ROOT/cmake/mingw-$arch.cmake" \
       -DBV_DEPS_DIR="$BV_BUILD/_deps" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$BV_ROOT/tools/wine-exec.sh" >/dev/null
   fi
-  cmake --build "$dir" -j "$BV_JOBS" -- --no-print-directory >"$dir/build.log" 2>&1 ||
+  cmake --build "$dir" -j "$BV_JOBS" "${targets[@]}" -- --no-print-directory >"$dir/build.log" 2>&1 ||
     { tail -n 60 "$dir/build.log"; echo "build of $arch failed (log: $dir/build.log)" >&2; return 1; }
 }
 

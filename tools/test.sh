@@ -75,9 +75,11 @@ if [ "$lanes" = yes ] || [ -n "$other" ]; then
     status=0
     build_pid=
     if [ -n "$other" ]; then
+      # What the other build's unit tests need first; the rest of it once
+      # they run.
       (
         renice -n 19 "$BASHPID" >/dev/null
-        bv_build "$other_arch"
+        bv_build "$other_arch" bv_unit_tests
       ) &
       build_pid=$!
     fi
@@ -88,11 +90,17 @@ if [ "$lanes" = yes ] || [ -n "$other" ]; then
     if [ -n "$build_pid" ]; then
       wait "$build_pid" || exit 1
       echo "$other:"
+      (
+        renice -n 19 "$BASHPID" >/dev/null
+        bv_build "$other_arch"
+      ) &
+      rest_pid=$!
       if [ "$other_arch" = x86_64 ]; then
         (tests_beside "$BV_BUILD/x86_64/wineprefix" x86_64 "" -R '^unit$') || status=1
       else
         (tests_beside "$BV_BUILD/i686/wineprefix" i686 qemu -R '^unit$') || status=1
       fi
+      wait "$rest_pid" || status=1
     fi
     exit "$status"
   ) >"$other_log" 2>&1 &
