@@ -16,6 +16,7 @@
 #include "win/ErrorText.h"
 #include "win/MessageBoxes.h"
 #include "win/Shutdown.h"
+#include "win/UiThread.h"
 
 namespace {
 
@@ -51,7 +52,10 @@ private:
 
 class TrayDisplayHost : public AlertDisplayHost {
 public:
-    void RememberAlert(const std::string &text) override { trayIcon.RememberAlert(text); }
+    // The icon's, on the user-interface thread: handed over.
+    void RememberAlert(const std::string &text) override {
+        win::PostToUserInterfaceThread([text] { trayIcon.RememberAlert(text); });
+    }
     bool AlertsEnabled() override { return productState.alertsEnabled; }
     void ShowAlert(const std::string &text, bool notice) override {
         alertPopup.ShowMessage(text, notice ? kStartupNoticeDelayMs : 1);

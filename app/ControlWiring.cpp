@@ -10,13 +10,24 @@
 #include "tray/SystemTray.h"
 #include "win/MessageBoxes.h"
 #include "win/Shutdown.h"
+#include "win/UiThread.h"
 
 namespace {
 
+// The icon is the user-interface thread's: the watchdog hands its changes
+// over, and a command of the menu, already there, makes them at once.
+void SetTrayTip(const std::string &text) {
+    win::RunOnUserInterfaceThread([text] { trayIcon.ChangeTip(text); });
+}
+
+void SetTrayIcon(unsigned iconResource) {
+    win::RunOnUserInterfaceThread([iconResource] { trayIcon.ChangeIcon(iconResource); });
+}
+
 class TrayCommandHost : public EngineCommandHost {
 public:
-    void SetTip(const std::string &text) override { trayIcon.ChangeTip(text); }
-    void SetIcon(unsigned iconResource) override { trayIcon.ChangeIcon(iconResource); }
+    void SetTip(const std::string &text) override { SetTrayTip(text); }
+    void SetIcon(unsigned iconResource) override { SetTrayIcon(iconResource); }
     void StartEngine() override { ::StartEngine(); }
     void StopEngine() override { ::StopEngine(); }
     bool ConfirmStop(const std::string &question) override {
@@ -33,8 +44,8 @@ public:
         StartNamedService(productState.webServerServiceName, scratch);
     }
     void StartEngine() override { ::StartEngine(); }
-    void SetTip(const std::string &text) override { trayIcon.ChangeTip(text); }
-    void SetIcon(unsigned iconResource) override { trayIcon.ChangeIcon(iconResource); }
+    void SetTip(const std::string &text) override { SetTrayTip(text); }
+    void SetIcon(unsigned iconResource) override { SetTrayIcon(iconResource); }
     WatchdogAnswer Ask(const std::string &question) override {
         int answer = win::TimedMessageBox(nullptr, question, productState.appTitle,
                                           MB_YESNO | MB_ICONQUESTION, kWatchdogPromptTimeoutMs, 0);

@@ -16,12 +16,10 @@ constexpr int kMessageLog = 4;      // MessageRecorder::logLock_
 constexpr int kMessageHistory = 5;  // MessageRecorder::historyLock_
 
 // Taken last: nothing is taken while one of these is held.
-constexpr int kEngine = 6;           // the engine's start and stop (EngineLock)
-constexpr int kTrayIcon = 7;         // CSystemTray::trayLock_
-constexpr int kLastAlert = 8;        // CSystemTray::alertLock_
-constexpr int kPopupHandOver = 9;    // CMsgWnd::handOverLock_
-constexpr int kConnectionList = 10;  // CPipeListener::listLock
-constexpr int kNotices = 11;         // CAlertChannel::noticeLock_
+constexpr int kEngine = 6;          // the engine's start and stop (EngineLock)
+constexpr int kPopupHandOver = 7;   // CMsgWnd::handOverLock_
+constexpr int kConnectionList = 8;  // CPipeListener::listLock
+constexpr int kNotices = 9;         // CAlertChannel::noticeLock_
 
 // The ranks that a thread holds across a box, a COM call or a wait: the
 // user-interface thread never takes one, or it would stand still for as

@@ -7,5 +7,6 @@ namespace win {
 void NoteLockEntered(LockRank, const char *) {}
 void NoteLockLeft(LockRank, const char *) {}
 void NoteUserInterfaceThread(unsigned) {}
+void CheckUserInterfaceThread(const char *) {}
 
 }  // namespace win

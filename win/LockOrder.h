@@ -25,7 +25,12 @@ void NoteLockLeft(LockRank rank, const char *name);
 // bit each) that some thread holds across a box, a COM call or a wait. That
 // thread must never take one: it would stand still as long, with the icon
 // and every window of the program. The check reports such a taking too;
-// 0 forgets the rule.
+// 0 forgets the rule and the thread.
 void NoteUserInterfaceThread(unsigned ranksHeldAcrossWaits);
+
+// Called first by each method that THREADS.md marks "user-interface thread
+// only"; `method` is a literal. The check reports a call from any other
+// thread once the user-interface thread was named.
+void CheckUserInterfaceThread(const char *method);
 
 }  // namespace win

@@ -95,8 +95,15 @@ void NoteLockEntered(LockRank rank, const char *name) {
 }
 
 void NoteUserInterfaceThread(unsigned ranksHeldAcrossWaits) {
-    lockorder::uiThread = GetCurrentThreadId();
+    lockorder::uiThread = ranksHeldAcrossWaits != 0 ? GetCurrentThreadId() : 0;
     lockorder::uiForbiddenRanks = ranksHeldAcrossWaits;
+}
+
+void CheckUserInterfaceThread(const char *method) {
+    using namespace lockorder;
+    if (uiThread == 0 || GetCurrentThreadId() == uiThread) return;
+    failureHandler(std::string(method != nullptr ? method : "?") +
+                   " runs on the user-interface thread only, and another thread called it");
 }
 
 void NoteLockLeft(LockRank rank, const char *) {

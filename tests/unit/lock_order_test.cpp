@@ -11,6 +11,7 @@
 
 #include "core/LockRanks.h"
 #include "tests/lockorder/LockOrderCheck.h"
+#include "tray/SystemTray.h"
 #include "win/FifoLock.h"
 #include "win/Locks.h"
 
@@ -130,6 +131,32 @@ TEST_F(LockOrderTest, TheUserInterfaceThreadTakesNoLockHeldAcrossAWait) {
     win::NoteUserInterfaceThread(0);
     EXPECT_EQ(reported, std::vector<std::string>{"the user-interface thread took \"queue\" (rank 3), which a "
                                                  "thread holds across a box, a COM call or a wait"});
+}
+
+// The icon's members run on the user-interface thread only: another thread
+// that calls one is reported, the user-interface thread is not.
+TEST_F(LockOrderTest, UserInterfaceThreadOnlyMembersReportOtherThreads) {
+    CSystemTray tray;
+    win::NoteUserInterfaceThread(lockrank::kHeldAcrossWaits);
+    tray.ChangeTip("Brimvault is Running.");
+    tray.RememberAlert("ERROR:Disk full");
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    std::thread other([&] {
+        tray.ChangeTip("Brimvault is not Running.");
+        tray.ChangeIcon(0);
+        tray.RememberAlert("INFO:later");
+    });
+    other.join();
+    win::NoteUserInterfaceThread(0);
+    const std::string tail = " runs on the user-interface thread only, and another thread called it";
+    EXPECT_EQ(reported,
+              (std::vector<std::string>{"CSystemTray::ChangeTip" + tail, "CSystemTray::ChangeIcon" + tail,
+                                        "CSystemTray::RememberAlert" + tail}));
+    // Once forgotten, no thread is the user-interface thread.
+    reported.clear();
+    std::thread after([&] { tray.ChangeTip("x"); });
+    after.join();
+    EXPECT_TRUE(reported.empty()) << reported.front();
 }
 
 // A message sent to a window while its thread holds a lock can enter the
