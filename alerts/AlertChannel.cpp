@@ -65,6 +65,7 @@ std::string CAlertChannel::GetLastAlert() {
 }
 
 void CAlertChannel::Append(const std::string &text) {
+    alertQueueLock.AssertHeld();
     // Recorded whether popups are on or off: the history is where the user
     // finds what no popup showed. An empty text shows nothing and is not kept.
     const std::uint64_t recordId = text.empty() ? 0 : host_.RecordMessage(text);

@@ -85,6 +85,7 @@ void MessageRecorder::SetUnseenWatcher(HWND window, UINT message) {
 }
 
 void MessageRecorder::TellUnseenWatcher() {
+    historyLock_.AssertHeld();
     if (unseenWatcher_ == nullptr || unseenPosted_) return;
     unseenPosted_ = win::PostToUserInterfaceThread(TellUnseen, this);
 }

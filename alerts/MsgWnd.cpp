@@ -132,6 +132,7 @@ void CMsgWnd::FinishCycle() {
 }
 
 void CMsgWnd::SetDone(bool value) {
+    handOverLock_.AssertHeld();
     done = value;
     if (value) {
         SetEvent(cycleOver_.Get());
