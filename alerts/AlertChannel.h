@@ -73,8 +73,9 @@ public:
     HANDLE AlertQueuedEvent() const { return alertQueued_.Get(); }
     // Signalled while a notice waits.
     HANDLE NoticeQueuedEvent() const { return noticeQueued_.Get(); }
-    // Asks the display loop to look again at the popups it holds back while
-    // the user must not be disturbed. Any thread.
+    // Asks the display loop to look again at once at the popups it holds
+    // back while the user must not be disturbed. Any thread; the loop also
+    // looks by itself while it holds any (alerts/AlertDisplay.h).
     void LookAtHeldAlerts() { SetEvent(lookAtHeld_.Get()); }
     // Signalled once after each ask; the display loop's wait resets it.
     HANDLE LookAtHeldEvent() const { return lookAtHeld_.Get(); }

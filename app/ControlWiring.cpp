@@ -1,6 +1,5 @@
 #include "app/ControlWiring.h"
 
-#include "alerts/AlertChannel.h"
 #include "control/EngineCommands.h"
 #include "control/EngineControl.h"
 #include "control/Processes.h"
@@ -54,11 +53,8 @@ public:
         return WatchdogAnswer::TimedOut;
     }
     bool Wait(unsigned milliseconds) override { return win::SleepUnlessShutdown(milliseconds); }
-    // Popups held back while the user must not be disturbed get a look at
-    // every pass: no timer of their own.
-    void PassOver() override {
-        if (productState.alertChannel != nullptr) productState.alertChannel->LookAtHeldAlerts();
-    }
+    // Its passes are the engine's alone: held popups are the display loop's
+    // own to look at again (alerts/AlertDisplay.h).
 };
 
 WatchdogFlags ProductWatchdogFlags() {

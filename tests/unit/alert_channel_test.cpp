@@ -583,6 +583,28 @@ TEST(AlertDisplayLoopTest, PopupsWaitInOrderWhileTheUserMustNotBeDisturbed) {
 
 // Held popups are asked about the switch one by one: turned off while the
 // first of them shows, the others never show.
+// The loop looks again by itself while it holds popups: a quiet time that
+// ends is noticed within a second with nothing to wake it (no watchdog, no
+// new alert), and the state is asked again and again while it lasts.
+TEST(AlertDisplayLoopTest, AQuietTimeThatEndsIsNoticedWithinASecondWithNoWatchdog) {
+    RecordingHost dispatchHost;
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    DisplayLoop loop(channel, popup);
+
+    popup.state = 6;  // quiet time
+    Dispatch(channel, "ERROR:held");
+    ASSERT_TRUE(popup.WaitUntil(0, 1));
+    const int asked = popup.StateAsked();
+    ASSERT_TRUE(popup.WaitUntilAsked(asked + 1)) << "asked again while the quiet time lasts";
+    EXPECT_EQ(popup.Shown(), Texts{});
+
+    popup.state = 5;  // the quiet time is over; nobody says so
+    EXPECT_TRUE(popup.WaitUntil(1, 1, 1000));
+    EXPECT_EQ(popup.Shown(), Texts{"ERROR:held"});
+    popup.EndCycle();
+}
+
 TEST(AlertDisplayLoopTest, HeldPopupsTurnedOffDuringOneAreDropped) {
     RecordingHost dispatchHost;
     CAlertChannel channel(dispatchHost);
