@@ -47,6 +47,9 @@ struct QueuedAlert {
     std::uint64_t recordId = 0;
     bool notice = false;      // the program's own start-up notice
     std::uint64_t order = 0;  // when it was queued, among alerts and notices
+    // The last alert received when this one was taken: taken with it, under
+    // one hold of the queue's lock, so the two agree.
+    std::string lastAlert;
 };
 
 class CAlertChannel {
@@ -65,7 +68,8 @@ public:
 
     // The oldest queued text, taken out of the queue; empty when there is none.
     std::string PopAlert();
-    // The same with its record.
+    // The same with its record and the last alert received, in one hold of
+    // the queue's lock (the display loop takes it once per alert).
     QueuedAlert TakeAlert();
     // The last alert received (not a command's status text).
     std::string GetLastAlert();

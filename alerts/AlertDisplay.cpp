@@ -28,7 +28,7 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
         if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_OBJECT_0 + 2) {
             QueuedAlert alert = channel.TakeAlert();
             if (alert.text.empty()) continue;
-            if (!alert.notice) host.RememberAlert(channel.GetLastAlert());
+            if (!alert.notice) host.RememberAlert(alert.lastAlert);
             held.Hold({std::move(alert.text), alert.recordId, alert.notice});
         } else if (woke != WAIT_OBJECT_0 + 3 && woke != WAIT_TIMEOUT) {
             return;  // the stop, or a failed wait

@@ -517,6 +517,34 @@ TEST(AlertDispatchTest, EveryQueuedTextIsRecordedAndQueuedWithItsRecord) {
     EXPECT_EQ(Drain(channel), Texts{});
 }
 
+// The display loop takes an alert and the last alert received in one call,
+// so the two come from one moment: what arrives later is not the last alert
+// of a text taken before it.
+TEST(AlertDispatchTest, EachTakenTextComesWithTheLastAlertReceivedWhenItWasTaken) {
+    RecordingHost host(IDOK);
+    CAlertChannel channel(host);
+    struct Step {
+        std::string dispatched;  // empty: none before the taking
+        std::string taken;
+        std::string lastAlert;
+    } steps[] = {
+        {"INFO:one", "", ""},
+        {"442", "", ""},
+        {"WARNING:two", "INFO:one", "WARNING:two"},
+        {"ERROR:three", kRestarting, "ERROR:three"},
+        {"", "WARNING:two", "ERROR:three"},
+        {"", "ERROR:three", "ERROR:three"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.dispatched + " then " + step.taken);
+        if (!step.dispatched.empty()) Dispatch(channel, step.dispatched);
+        if (step.taken.empty()) continue;
+        const QueuedAlert alert = channel.TakeAlert();
+        EXPECT_EQ(alert.text, step.taken);
+        EXPECT_EQ(alert.lastAlert, step.lastAlert);
+    }
+}
+
 TEST(AlertDisplayLoopTest, PopupsWaitInOrderWhileTheUserMustNotBeDisturbed) {
     RecordingHost dispatchHost;
     CAlertChannel channel(dispatchHost);
