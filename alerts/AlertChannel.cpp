@@ -56,6 +56,7 @@ QueuedAlert CAlertChannel::TakeAlert() {
     }
     if (alertQueue.empty()) ResetEvent(alertQueued_.Get());
     if (notices_.empty()) ResetEvent(noticeQueued_.Get());
+    alert.lastAlert = lastReceivedAlert;
     return alert;
 }
 
@@ -65,17 +66,18 @@ std::string CAlertChannel::GetLastAlert() {
 }
 
 void CAlertChannel::Append(const std::string &text, bool own) {
+    alertQueueLock.AssertHeld();
     // Recorded whether popups are on or off: the history is where the user
     // finds what no popup showed. An empty text shows nothing and is not kept.
     const std::uint64_t recordId = text.empty() ? 0 : host_.RecordMessage(text);
-    alertQueue.push_back({text, recordId, own, false, NextOrder()});
+    alertQueue.push_back({text, recordId, own, false, NextOrder(), std::string()});
     SetEvent(alertQueued_.Get());
 }
 
 void CAlertChannel::QueueNotice(const std::string &text) {
     if (text.empty()) return;
     win::ScopedLock hold(&noticeLock_);
-    notices_.push_back({text, 0, true, true, NextOrder()});
+    notices_.push_back({text, 0, true, true, NextOrder(), std::string()});
     SetEvent(noticeQueued_.Get());
 }
 

@@ -48,6 +48,9 @@ struct QueuedAlert {
     bool own = false;         // the program's own text, which has no level: shown whole
     bool notice = false;      // the program's own start-up notice
     std::uint64_t order = 0;  // when it was queued, among alerts and notices
+    // The last alert received when this one was taken: taken with it, under
+    // one hold of the queue's lock, so the two agree.
+    std::string lastAlert;
 };
 
 class CAlertChannel {
@@ -66,7 +69,8 @@ public:
 
     // The oldest queued text, taken out of the queue; empty when there is none.
     std::string PopAlert();
-    // The same with its record.
+    // The same with its record and the last alert received, in one hold of
+    // the queue's lock (the display loop takes it once per alert).
     QueuedAlert TakeAlert();
     // The last alert received (not a command's status text).
     std::string GetLastAlert();
@@ -74,8 +78,9 @@ public:
     HANDLE AlertQueuedEvent() const { return alertQueued_.Get(); }
     // Signalled while a notice waits.
     HANDLE NoticeQueuedEvent() const { return noticeQueued_.Get(); }
-    // Asks the display loop to look again at the popups it holds back while
-    // the user must not be disturbed. Any thread.
+    // Asks the display loop to look again at once at the popups it holds
+    // back while the user must not be disturbed. Any thread; the loop also
+    // looks by itself while it holds any (alerts/AlertDisplay.h).
     void LookAtHeldAlerts() { SetEvent(lookAtHeld_.Get()); }
     // Signalled once after each ask; the display loop's wait resets it.
     HANDLE LookAtHeldEvent() const { return lookAtHeld_.Get(); }

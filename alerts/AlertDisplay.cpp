@@ -22,13 +22,16 @@ void RunAlertDisplayLoop(CAlertChannel &channel, AlertDisplayHost &host, HANDLE 
     for (;;) {
         HANDLE waits[] = {stop, channel.AlertQueuedEvent(), channel.NoticeQueuedEvent(),
                           channel.LookAtHeldEvent()};
-        const DWORD woke = WaitForMultipleObjects(4, waits, FALSE, INFINITE);
+        // The system tells no one when the user may be disturbed again: while
+        // popups are held, the wait ends in time for the next look.
+        const DWORD bound = held.Empty() ? INFINITE : kHeldPopupsLookAgainMs;
+        const DWORD woke = WaitForMultipleObjects(4, waits, FALSE, bound);
         if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_OBJECT_0 + 2) {
             QueuedAlert alert = channel.TakeAlert();
             if (alert.text.empty()) continue;
-            if (!alert.notice) host.RememberAlert(channel.GetLastAlert());
+            if (!alert.notice) host.RememberAlert(alert.lastAlert);
             held.Hold({std::move(alert.text), alert.recordId, alert.own, alert.notice});
-        } else if (woke != WAIT_OBJECT_0 + 3) {
+        } else if (woke != WAIT_OBJECT_0 + 3 && woke != WAIT_TIMEOUT) {
             return;  // the stop, or a failed wait
         }
         // Asked before each popup: the user may turn them off while one

@@ -3,9 +3,12 @@
 // nothing to do: on the queue until a text is queued, then on the popup until
 // its cycle ends. While the system says the user must not be disturbed, the
 // popups are held back in order and shown once it allows them again (the
-// newest few, after one that tells how many more wait in the history): it is
-// asked when the next alert is taken and whenever the channel is told to look
-// at the held ones.
+// newest few, after one that tells how many more wait in the history). The
+// system tells no one when that time ends, so the loop asks it again: when
+// the next alert is taken, whenever the channel is told to look at the held
+// ones, and, while any are held, at least every kHeldPopupsLookAgainMs, its
+// wait bounded by that. Nothing else (no other thread, no timer) has to
+// wake it for held popups to show.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +17,9 @@
 #include <string>
 
 class CAlertChannel;
+
+// How long held popups wait at most between two looks at the system's state.
+constexpr DWORD kHeldPopupsLookAgainMs = 250;
 
 // What the loop needs from the tray icon, the popup and the switch.
 class AlertDisplayHost {

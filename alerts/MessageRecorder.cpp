@@ -1,5 +1,7 @@
 #include "alerts/MessageRecorder.h"
 
+#include "win/UiThread.h"
+
 MessageRecorder messageRecorder;
 
 namespace {
@@ -36,7 +38,7 @@ std::uint64_t MessageRecorder::Record(const std::string &alert) {
         const MessageRecord &record = history_.Add(LocalTimeNow(), alert);
         id = record.id;
         line = MessageLine(record);
-        if (watcher_ != nullptr) PostMessageA(watcher_, watcherMessage_, 0, 0);
+        if (watcher_ != nullptr) win::PostToUserInterfaceThread(TellWatcher, this);
         TellUnseenWatcher();
     }
     if (log_) log_->Append(line);
@@ -83,8 +85,35 @@ void MessageRecorder::SetUnseenWatcher(HWND window, UINT message) {
 }
 
 void MessageRecorder::TellUnseenWatcher() {
+    historyLock_.AssertHeld();
     if (unseenWatcher_ == nullptr || unseenPosted_) return;
-    unseenPosted_ = PostMessageA(unseenWatcher_, unseenMessage_, 0, 0) != FALSE;
+    unseenPosted_ = win::PostToUserInterfaceThread(TellUnseen, this);
+}
+
+// The watchers are windows of the user-interface thread: the message is sent
+// there, out of the lock, to a window that may have left meanwhile.
+void MessageRecorder::TellWatcher(void *recorder) {
+    auto *self = static_cast<MessageRecorder *>(recorder);
+    HWND window = nullptr;
+    UINT message = 0;
+    {
+        win::ScopedLock hold(&self->historyLock_);
+        window = self->watcher_;
+        message = self->watcherMessage_;
+    }
+    if (window != nullptr) SendMessageA(window, message, 0, 0);
+}
+
+void MessageRecorder::TellUnseen(void *recorder) {
+    auto *self = static_cast<MessageRecorder *>(recorder);
+    HWND window = nullptr;
+    UINT message = 0;
+    {
+        win::ScopedLock hold(&self->historyLock_);
+        window = self->unseenWatcher_;
+        message = self->unseenMessage_;
+    }
+    if (window != nullptr) SendMessageA(window, message, 0, 0);
 }
 
 void MessageRecorder::ClearUpTo(std::uint64_t id) {

@@ -47,17 +47,22 @@ public:
     // that arrived after it.
     void ClearUpTo(std::uint64_t id);
 
-    // The window told of every new record (a posted message, so a worker
-    // thread never waits for a window); a null window tells no one.
+    // The window told of every new record; a null window tells no one. The
+    // message reaches it on the user-interface thread, handed over there
+    // (win/UiThread.h), so a worker thread never waits for a window.
     void SetWatcher(HWND window, UINT message);
 
-    // The window told when what is unseen may have changed (a record came,
-    // was seen or cleared). A burst posts one message until Unseen is read.
+    // The window told, the same way, when what is unseen may have changed (a
+    // record came, was seen or cleared). A burst tells it once until Unseen
+    // is read.
     void SetUnseenWatcher(HWND window, UINT message);
 
 private:
     // historyLock_ held.
     void TellUnseenWatcher();
+    // On the user-interface thread: send the watcher's message.
+    static void TellWatcher(void *recorder);
+    static void TellUnseen(void *recorder);
 
     // guards history_ and the watchers
     mutable win::CriticalSectionLock historyLock_{lockrank::kMessageHistory, "historyLock"};

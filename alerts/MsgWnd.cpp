@@ -138,6 +138,7 @@ void CMsgWnd::FinishCycle() {
 }
 
 void CMsgWnd::SetDone(bool value) {
+    handOverLock_.AssertHeld();
     done = value;
     if (value) {
         SetEvent(cycleOver_.Get());

@@ -16,17 +16,17 @@
 #include "win/ErrorText.h"
 #include "win/MessageBoxes.h"
 #include "win/Shutdown.h"
+#include "win/UiThread.h"
 
 namespace {
 
+// Runs on the pipe threads. The product state they read is never destroyed
+// under them: the name is set at start-up before the channel exists and never
+// changes, and the program ends with ExitProcess (app/main.cpp), which ends
+// every other thread before anything could destroy a static object.
 class TrayDispatchHost : public AlertDispatchHost {
 public:
-    // The name is set at start-up before the channel exists and never
-    // changes; a copy keeps the pipe threads off the product state, which the
-    // end of the program destroys while they may still run.
-    TrayDispatchHost() : productName_(productState.productName) {}
-
-    std::string ProductName() override { return productName_; }
+    std::string ProductName() override { return productState.productName; }
     int AskTimed(const std::string &text, const std::string &caption, UINT style, DWORD timeoutMs,
                  int timeoutResult) override {
         return win::TimedMessageBox(nullptr, text, caption, style, timeoutMs, timeoutResult);
@@ -44,14 +44,14 @@ public:
         return true;
     }
     std::uint64_t RecordMessage(const std::string &text) override { return messageRecorder.Record(text); }
-
-private:
-    const std::string productName_;
 };
 
 class TrayDisplayHost : public AlertDisplayHost {
 public:
-    void RememberAlert(const std::string &text) override { trayIcon.RememberAlert(text); }
+    // The icon's, on the user-interface thread: handed over.
+    void RememberAlert(const std::string &text) override {
+        win::PostToUserInterfaceThread([text] { trayIcon.RememberAlert(text); });
+    }
     bool AlertsEnabled() override { return productState.alertsEnabled; }
     void ShowAlert(const std::string &text, bool notice, std::uint64_t recordId) override {
         alertPopup.ShowMessage(text, notice ? kStartupNoticeDelayMs : 1, recordId);

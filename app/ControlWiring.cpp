@@ -1,6 +1,5 @@
 #include "app/ControlWiring.h"
 
-#include "alerts/AlertChannel.h"
 #include "control/EngineCommands.h"
 #include "control/EngineControl.h"
 #include "control/Processes.h"
@@ -10,13 +9,24 @@
 #include "tray/SystemTray.h"
 #include "win/MessageBoxes.h"
 #include "win/Shutdown.h"
+#include "win/UiThread.h"
 
 namespace {
 
+// The icon is the user-interface thread's: the watchdog hands its changes
+// over, and a command of the menu, already there, makes them at once.
+void SetTrayTip(const std::string &text) {
+    win::RunOnUserInterfaceThread([text] { trayIcon.ChangeTip(text); });
+}
+
+void SetTrayIcon(unsigned iconResource) {
+    win::RunOnUserInterfaceThread([iconResource] { trayIcon.ChangeIcon(iconResource); });
+}
+
 class TrayCommandHost : public EngineCommandHost {
 public:
-    void SetTip(const std::string &text) override { trayIcon.ChangeTip(text); }
-    void SetIcon(unsigned iconResource) override { trayIcon.ChangeIcon(iconResource); }
+    void SetTip(const std::string &text) override { SetTrayTip(text); }
+    void SetIcon(unsigned iconResource) override { SetTrayIcon(iconResource); }
     void StartEngine() override { ::StartEngine(); }
     bool StopEngine() override { return ::StopEngine(); }
     bool ConfirmStop(const std::string &question) override {
@@ -34,8 +44,8 @@ public:
         StartNamedService(productState.webServerServiceName, scratch);
     }
     void StartEngine() override { ::StartEngine(); }
-    void SetTip(const std::string &text) override { trayIcon.ChangeTip(text); }
-    void SetIcon(unsigned iconResource) override { trayIcon.ChangeIcon(iconResource); }
+    void SetTip(const std::string &text) override { SetTrayTip(text); }
+    void SetIcon(unsigned iconResource) override { SetTrayIcon(iconResource); }
     WatchdogAnswer Ask(const std::string &question) override {
         int answer = win::TimedMessageBox(nullptr, question, productState.appTitle,
                                           MB_YESNO | MB_ICONQUESTION, kWatchdogPromptTimeoutMs, 0);
@@ -45,11 +55,8 @@ public:
     }
     bool Wait(unsigned milliseconds) override { return win::SleepUnlessShutdown(milliseconds); }
     std::uint32_t Now() override { return GetTickCount(); }
-    // Popups held back while the user must not be disturbed get a look at
-    // every pass: no timer of their own.
-    void PassOver() override {
-        if (productState.alertChannel != nullptr) productState.alertChannel->LookAtHeldAlerts();
-    }
+    // Its passes are the engine's alone: held popups are the display loop's
+    // own to look at again (alerts/AlertDisplay.h).
 };
 
 WatchdogFlags ProductWatchdogFlags() {

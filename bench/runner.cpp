@@ -23,8 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "alerts/MsgWnd.h"
+#include "alerts/PipeListener.h"
 #include "res/resource.h"
 #include "tests/harness/Harness.h"
+#include "tray/SystemTray.h"
 #include "win/Handles.h"
 
 using namespace harness;
@@ -39,11 +42,12 @@ struct Target {
     bool isTray;
 };
 
-const Target kTray = {"BrimvaultTray.exe", "BrimvaultTrayIcon", "BrimvaultPopup",
-                      "\\\\.\\pipe\\Brimvault_Message", true};
+// The tray's names as its own headers give them: a renamed class cannot
+// leave the benchmark timing a window that is not there.
+const Target kTray = {"BrimvaultTray.exe", kTrayClassName, kPopupClassName, kAlertPipeName, true};
 const Target kFloor = {"bv_floor.exe", "BrimvaultFloor", "BrimvaultFloorPopup",
                        "\\\\.\\pipe\\BrimvaultFloor_Message", false};
-constexpr WPARAM kIconId = 130;
+constexpr WPARAM kIconId = IDI_TRAY_RUNNING;  // the icon's id, as the frame adds it
 constexpr UINT kFloorCountMessage = WM_APP + 2;
 constexpr char kWebServerService[] = "Brimvault_WebServer";
 

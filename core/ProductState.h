@@ -1,6 +1,8 @@
 // The process-wide record of what start-up learned about the product.
 // Texts are ANSI byte strings. Start-up writes the texts before any worker
-// thread reads them; the two flags cross threads and are atomic.
+// thread reads them; the flags cross threads and are atomic. Never destroyed
+// while another thread runs: the program ends with ExitProcess
+// (app/main.cpp), which ends the other threads first.
 #pragma once
 
 #include <atomic>

@@ -8,6 +8,7 @@
 #include "tray/IconRetry.h"
 #include "win/App.h"
 #include "win/Handles.h"
+#include "win/LockOrder.h"
 
 // The record the shell is told about: the layout that ends before the item's
 // GUID (488 bytes in a 32-bit program).
@@ -62,11 +63,11 @@ CSystemTray::CSystemTray() : addLimitMs_(kIconAddLimitMs) { std::memset(&trayDat
 CSystemTray::~CSystemTray() { RemoveFromTray(); }
 
 BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON icon, UINT id) {
+    win::CheckUserInterfaceThread("CSystemTray::AddToTray");
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof version;
     // The notification area came with Windows 4.0.
     if (!GetVersionExA(&version) || LOBYTE(LOWORD(version.dwMajorVersion)) < 4) {
-        win::ScopedLock lock(&trayLock_);
         iconAdded = FALSE;
         return FALSE;
     }
@@ -75,17 +76,14 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
     // Sent to every top-level window when the shell's taskbar is made again.
     taskbarCreatedMessage_ = RegisterWindowMessageA("TaskbarCreated");
 
-    {
-        win::ScopedLock lock(&trayLock_);
-        trayData.cbSize = NOTIFYICONDATAA_V2_SIZE;
-        trayData.hWnd = Handle();
-        trayData.uID = id;
-        trayData.hIcon = icon;
-        trayData.uCallbackMessage = callbackMessage;
-        stateTip_ = tip;
-        iconAdded = FALSE;
-        addWaiting_ = true;
-    }
+    trayData.cbSize = NOTIFYICONDATAA_V2_SIZE;
+    trayData.hWnd = Handle();
+    trayData.uID = id;
+    trayData.hIcon = icon;
+    trayData.uCallbackMessage = callbackMessage;
+    stateTip_ = tip;
+    iconAdded = FALSE;
+    addWaiting_ = true;
     callbackMessage_ = callbackMessage;
     addStartedTick_ = GetTickCount();
     if (!TryAdd()) StartTimer(kIconAddTimer, kIconAddRetryMs);
@@ -93,25 +91,22 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
 }
 
 bool CSystemTray::TryAdd() {
-    {
-        win::ScopedLock lock(&trayLock_);
-        if (!addWaiting_) return iconAdded != FALSE;
-        trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-        CopyTip(trayData, FitTip(TrayTipText(stateTip_, unseen_)));
-        iconAdded = notifyIcon_(NIM_ADD, &trayData);
-        shellHasTip_ = shellHasIcon_ = iconAdded != FALSE;
-        if (!iconAdded) return false;
-        addWaiting_ = false;
-        AskForKeyboardVersion();
-        SendIcon();
-    }
+    if (!addWaiting_) return iconAdded != FALSE;
+    trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    CopyTip(trayData, FitTip(TrayTipText(stateTip_, unseen_)));
+    iconAdded = notifyIcon_(NIM_ADD, &trayData);
+    shellHasTip_ = shellHasIcon_ = iconAdded != FALSE;
+    if (!iconAdded) return false;
+    addWaiting_ = false;
+    AskForKeyboardVersion();
+    SendIcon();
     StopTimer(kIconAddTimer);
     if (onAdded_) onAdded_();
     return true;
 }
 
 bool CSystemTray::IconWaiting() const {
-    win::ScopedLock lock(&trayLock_);
+    win::CheckUserInterfaceThread("CSystemTray::IconWaiting");
     return addWaiting_;
 }
 
@@ -120,10 +115,7 @@ LRESULT CSystemTray::OnTimer(WPARAM id, LPARAM) {
     if (TryAdd()) return 0;
     if (NextIconAddStep(GetTickCount() - addStartedTick_, addLimitMs_) == IconAddStep::TryAgain) return 0;
     StopTimer(kIconAddTimer);
-    {
-        win::ScopedLock lock(&trayLock_);
-        addWaiting_ = false;
-    }
+    addWaiting_ = false;
     if (onGaveUp_) onGaveUp_();
     return 0;
 }
@@ -137,14 +129,14 @@ void CSystemTray::AskForKeyboardVersion() {
 }
 
 BOOL CSystemTray::ChangeTip(const std::string &text) {
-    win::ScopedLock lock(&trayLock_);
+    win::CheckUserInterfaceThread("CSystemTray::ChangeTip");
     if (!iconAdded && !addWaiting_) return FALSE;
     stateTip_ = text;  // a waiting icon comes with it
     return iconAdded && SendTip();
 }
 
 BOOL CSystemTray::ChangeIcon(UINT resource) {
-    win::ScopedLock lock(&trayLock_);
+    win::CheckUserInterfaceThread("CSystemTray::ChangeIcon");
     if (!iconAdded && !addWaiting_) return FALSE;
     stateIcon_ = resource;
     return iconAdded && SendIcon();
@@ -173,7 +165,7 @@ BOOL CSystemTray::SendIcon() {
 }
 
 void CSystemTray::ShowUnseen(const TrayUnseen &unseen) {
-    win::ScopedLock lock(&trayLock_);
+    win::CheckUserInterfaceThread("CSystemTray::ShowUnseen");
     if (unseen == unseen_) return;
     unseen_ = unseen;
     if (!iconAdded) return;
@@ -190,7 +182,7 @@ BOOL CSystemTray::ChooseDefaultMenuItem(UINT item, BOOL byPosition) {
     if (item == defaultMenuItem && byPosition == defaultByPosition) return TRUE;
     defaultMenuItem = item;
     defaultByPosition = byPosition;
-    win::ScopedMenu menu = LoadTrayMenu(TrayData().uID);
+    win::ScopedMenu menu = LoadTrayMenu(trayData.uID);
     if (!menu) return FALSE;
     HMENU submenu = GetSubMenu(menu.Get(), 0);
     if (submenu == nullptr) return FALSE;
@@ -199,17 +191,17 @@ BOOL CSystemTray::ChooseDefaultMenuItem(UINT item, BOOL byPosition) {
 }
 
 void CSystemTray::RememberAlert(const std::string &text) {
-    win::ScopedLock lock(&alertLock_);
+    win::CheckUserInterfaceThread("CSystemTray::RememberAlert");
     lastAlert = text;
 }
 
 std::string CSystemTray::LastAlert() const {
-    win::ScopedLock lock(&alertLock_);
+    win::CheckUserInterfaceThread("CSystemTray::LastAlert");
     return lastAlert;
 }
 
 void CSystemTray::RemoveFromTray() {
-    win::ScopedLock lock(&trayLock_);
+    win::CheckUserInterfaceThread("CSystemTray::RemoveFromTray");
     addWaiting_ = false;
     if (!iconAdded) return;
     trayData.uFlags = 0;
@@ -218,12 +210,12 @@ void CSystemTray::RemoveFromTray() {
 }
 
 NOTIFYICONDATAA CSystemTray::TrayData() const {
-    win::ScopedLock lock(&trayLock_);
+    win::CheckUserInterfaceThread("CSystemTray::TrayData");
     return trayData;
 }
 
 bool CSystemTray::IconAdded() const {
-    win::ScopedLock lock(&trayLock_);
+    win::CheckUserInterfaceThread("CSystemTray::IconAdded");
     return iconAdded != FALSE;
 }
 
@@ -255,7 +247,6 @@ LRESULT CSystemTray::OnTaskbarCreated(WPARAM, LPARAM) {
         TryAdd();
         return 0;
     }
-    win::ScopedLock lock(&trayLock_);
     if (iconAdded) {
         trayData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         shellHasTip_ = shellHasIcon_ = notifyIcon_(NIM_ADD, &trayData) != FALSE;
@@ -273,11 +264,10 @@ bool CSystemTray::IconRect(RECT &rect) const {
                 reinterpret_cast<void *>(GetProcAddress(shell, "Shell_NotifyIconGetRect")));
     }
     if (query == nullptr) return false;
-    const NOTIFYICONDATAA data = TrayData();
     NOTIFYICONIDENTIFIER icon = {};
     icon.cbSize = sizeof icon;
-    icon.hWnd = data.hWnd;
-    icon.uID = data.uID;
+    icon.hWnd = trayData.hWnd;
+    icon.uID = trayData.uID;
     return SUCCEEDED(query(&icon, &rect)) && rect.right > rect.left && rect.bottom > rect.top;
 }
 
@@ -322,16 +312,13 @@ bool CSystemTray::RunDefaultEntry(UINT id, const win::Wnd &target) {
 }
 
 LRESULT CSystemTray::HandleTrayMessage(WPARAM wParam, LPARAM lParam) {
-    NOTIFYICONDATAA data = TrayData();
+    // The record by reference: the actions below change no field of it.
+    const NOTIFYICONDATAA &data = trayData;
     if (wParam != data.uID) return 0;
     win::App *app = win::App::Current();
     win::Wnd target(app != nullptr ? app->MainWindow() : nullptr);
 
-    bool alarmUnseen = false;
-    {
-        win::ScopedLock lock(&trayLock_);
-        alarmUnseen = unseen_.mark != TrayMark::None;
-    }
+    const bool alarmUnseen = unseen_.mark != TrayMark::None;
     // Judged by the time of handling: the shell sends its notifications, and
     // a sent message has no time of its own (GetMessageTime() answers with
     // the last posted message's, which on an idle tray is long past).

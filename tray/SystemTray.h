@@ -4,6 +4,10 @@
 // and the menu key open the menu. While the user has not seen an error or a
 // warning, the image carries its mark and the tooltip names it, and a left
 // click opens Recent Messages.
+//
+// Thread rule: user-interface thread only, every member. Other threads hand
+// their changes over (win/UiThread.h); the test builds check the members that
+// THREADS.md names.
 #pragma once
 
 #include <windows.h>
@@ -12,10 +16,8 @@
 #include <functional>
 #include <string>
 
-#include "core/LockRanks.h"
 #include "tray/TrayInput.h"
 #include "tray/TrayText.h"
-#include "win/Locks.h"
 #include "win/Window.h"
 
 class CMsgWnd;
@@ -46,7 +48,6 @@ public:
     }
     // True while a refused icon waits for the shell.
     bool IconWaiting() const;
-    // Thread-safe: called from the user-interface and the watchdog threads.
     // Both return false, doing nothing, before the icon was added. A tip or
     // image that the shell already shows is not sent again (the watchdog
     // sets both on every pass); one the shell refused is.
@@ -55,14 +56,14 @@ public:
     BOOL ChangeTip(const std::string &text);
     BOOL ChangeIcon(UINT resource);
     // What the user has not seen: the mark over the image and the lines of
-    // the tooltip. Thread-safe.
+    // the tooltip.
     void ShowUnseen(const TrayUnseen &unseen);
     // The tray window reads what is unseen with `read` whenever `message`
     // reaches it. User-interface thread, after AddToTray.
     void WatchUnseen(UINT message, TrayUnseen (*read)());
     BOOL ChooseDefaultMenuItem(UINT item, BOOL byPosition);
     void AttachPopup(CMsgWnd *window) { popup = window; }
-    // Thread-safe: called from the alert display thread.
+    // The alert the icon's left click shows again.
     void RememberAlert(const std::string &text);
     std::string LastAlert() const;
     void RemoveFromTray();
@@ -101,8 +102,7 @@ private:
     // One NIM_ADD of the record as it stands; the tip, image and mark that
     // changed while the icon waited go with it. User-interface thread.
     bool TryAdd();
-    // Asks the shell for version 3 of its notifications; user-interface
-    // thread, trayLock_ held.
+    // Asks the shell for version 3 of its notifications.
     void AskForKeyboardVersion();
     // Both false when the menu resource is missing or has no submenu.
     // At the icon's rectangle when `atIcon` and the shell tells where it
@@ -117,7 +117,7 @@ private:
     UINT defaultMenuItem = 0;
     BOOL defaultByPosition = TRUE;
 
-    // Sends the state's tip and image under what is unseen; trayLock_ held.
+    // Sends the state's tip and image under what is unseen.
     BOOL SendTip();
     BOOL SendIcon();
     bool IconRect(RECT &rect) const;
@@ -136,17 +136,11 @@ private:
     NotifyIconCall notifyIcon_ = Shell_NotifyIconA;
     std::function<void()> onAdded_;
     std::function<void()> onGaveUp_;
-    bool addWaiting_ = false;   // trayLock_
-    DWORD addStartedTick_ = 0;  // user-interface thread
-    // The icon's callback message, read by every message of the window
-    // without the lock: messages sent during a shell call made under it
-    // reach the window too. User-interface thread.
-    UINT callbackMessage_ = 0;
+    bool addWaiting_ = false;
+    DWORD addStartedTick_ = 0;
+    UINT callbackMessage_ = 0;  // the icon's callback message
     DWORD addLimitMs_;
-    int focusReturns_ = 0;  // user-interface thread
-    // guards trayData, iconAdded, shellHas*, state* and unseen_
-    mutable win::CriticalSectionLock trayLock_{lockrank::kTrayIcon, "trayLock"};
-    mutable win::CriticalSectionLock alertLock_{lockrank::kLastAlert, "alertLock"};  // guards lastAlert
+    int focusReturns_ = 0;
 };
 
 // The one tray icon of the process; made before the application object.

@@ -32,13 +32,16 @@ public:
         return nextTicket_++;
     }
 
-    // Waits until every earlier place has left or was given up.
-    void Enter(Ticket ticket) {
-        if (rank_ != kUnranked) NoteLockEntered(rank_, name_);
+    // Waits until every earlier place has left or was given up. The place
+    // in the source defaults to the caller's, for the lock-order check.
+    void Enter(Ticket ticket, const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+        if (rank_ != kUnranked) NoteLockEntered(rank_, name_, file, line);
         std::unique_lock<std::mutex> hold(mutex_);
         turnChanged_.wait(hold, [&] { return nowServing_ == ticket; });
     }
-    void Enter() { Enter(Reserve()); }
+    void Enter(const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
+        Enter(Reserve(), file, line);
+    }
 
     void Leave() {
         {

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "win/App.h"
+#include "win/UiThread.h"
 
 namespace win {
+
+FrameWnd::~FrameWnd() { handover::Detach(hwnd_); }
 
 bool FrameWnd::LoadFrame(UINT resourceSet, DWORD style, HWND parent) {
     HINSTANCE instance = ResourceInstance();
@@ -53,6 +56,10 @@ void FrameWnd::UpdateMenuEntries(HMENU menu) {
 }
 
 bool FrameWnd::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
+    if (handover::Run(msg, wp, lp)) {
+        result = 0;
+        return true;
+    }
     static const MessageBinding<FrameWnd> kMap[] = {
         {WM_CREATE, &FrameWnd::OnCreateMessage},
         {WM_COMMAND, &FrameWnd::OnCommandMessage},
@@ -63,6 +70,8 @@ bool FrameWnd::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
 }
 
 LRESULT FrameWnd::OnCreateMessage(WPARAM, LPARAM lp) {
+    // The first frame takes the other threads' tasks (win/UiThread.h).
+    handover::Attach(hwnd_);
     return OnCreate(reinterpret_cast<CREATESTRUCTA *>(lp));
 }
 
@@ -80,6 +89,7 @@ LRESULT FrameWnd::OnInitMenuPopup(WPARAM wp, LPARAM lp) {
 }
 
 LRESULT FrameWnd::OnNcDestroy(WPARAM wp, LPARAM lp) {
+    handover::Detach(hwnd_);
     App *app = App::Current();
     if (app != nullptr && app->MainFrame() == this) {
         app->SetMainFrame(nullptr);

@@ -1,7 +1,9 @@
 // A frame window made from a resource set (menu, accelerators, icon and the
 // title string, all of one number). It routes commands: the update handler
 // runs first, and a command it disables is dropped; commands the frame does
-// not handle go on to the application object.
+// not handle go on to the application object. The first frame made takes
+// the tasks that other threads hand to the user-interface thread
+// (win/UiThread.h) while it lives.
 #pragma once
 
 #include "win/Command.h"
@@ -12,6 +14,9 @@ namespace win {
 class FrameWnd : public Window, public CommandTarget {
 public:
     FrameWnd() = default;
+    // A frame destroyed with its object hears no WM_NCDESTROY: it gives up
+    // the hand-over here.
+    ~FrameWnd() override;
 
     bool LoadFrame(UINT resourceSet, DWORD style, HWND parent);
     HACCEL Accelerators() const { return accelerators_; }

@@ -4,8 +4,10 @@
 
 namespace win {
 
-void NoteLockEntered(LockRank, const char *) {}
+void NoteLockEntered(LockRank, const char *, const char *, int) {}
 void NoteLockLeft(LockRank, const char *) {}
+void NoteLockMustBeHeld(LockRank, const char *, bool, const char *, int) {}
 void NoteUserInterfaceThread(unsigned) {}
+void CheckUserInterfaceThread(const char *) {}
 
 }  // namespace win

@@ -8,7 +8,8 @@
 // The locks report here as they are entered and left. The program links the
 // empty reports of LockOrder.cpp; the test builds link a check in their place
 // (tests/lockorder/), which records the ranked locks of each thread and ends
-// the process at once when one is taken out of order.
+// the process at once when one is taken out of order, or when a place that
+// must hold a lock does not.
 //
 // Thread rules: any thread.
 #pragma once
@@ -18,14 +19,25 @@ namespace win {
 using LockRank = int;
 constexpr LockRank kUnranked = 0;
 
-void NoteLockEntered(LockRank rank, const char *name);
+// `file` and `line` tell where the lock was taken (the caller's
+// __builtin_FILE() and __builtin_LINE()): a report names both takings.
+void NoteLockEntered(LockRank rank, const char *name, const char *file, int line);
 void NoteLockLeft(LockRank rank, const char *name);
+// A place that must hold the lock says so (CriticalSectionLock::AssertHeld):
+// `held` tells whether the calling thread holds it, and the check reports
+// the place when it does not.
+void NoteLockMustBeHeld(LockRank rank, const char *name, bool held, const char *file, int line);
 
 // Names the calling thread as the user-interface thread, and the ranks (one
 // bit each) that some thread holds across a box, a COM call or a wait. That
 // thread must never take one: it would stand still as long, with the icon
 // and every window of the program. The check reports such a taking too;
-// 0 forgets the rule.
+// 0 forgets the rule and the thread.
 void NoteUserInterfaceThread(unsigned ranksHeldAcrossWaits);
+
+// Called first by each method that THREADS.md marks "user-interface thread
+// only"; `method` is a literal. The check reports a call from any other
+// thread once the user-interface thread was named.
+void CheckUserInterfaceThread(const char *method);
 
 }  // namespace win

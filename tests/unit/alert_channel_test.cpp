@@ -521,6 +521,34 @@ TEST(AlertDispatchTest, EveryQueuedTextIsRecordedAndQueuedWithItsRecord) {
     EXPECT_EQ(Drain(channel), Texts{});
 }
 
+// The display loop takes an alert and the last alert received in one call,
+// so the two come from one moment: what arrives later is not the last alert
+// of a text taken before it.
+TEST(AlertDispatchTest, EachTakenTextComesWithTheLastAlertReceivedWhenItWasTaken) {
+    RecordingHost host(IDOK);
+    CAlertChannel channel(host);
+    struct Step {
+        std::string dispatched;  // empty: none before the taking
+        std::string taken;
+        std::string lastAlert;
+    } steps[] = {
+        {"INFO:one", "", ""},
+        {"442", "", ""},
+        {"WARNING:two", "INFO:one", "WARNING:two"},
+        {"ERROR:three", kRestarting, "ERROR:three"},
+        {"", "WARNING:two", "ERROR:three"},
+        {"", "ERROR:three", "ERROR:three"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.dispatched + " then " + step.taken);
+        if (!step.dispatched.empty()) Dispatch(channel, step.dispatched);
+        if (step.taken.empty()) continue;
+        const QueuedAlert alert = channel.TakeAlert();
+        EXPECT_EQ(alert.text, step.taken);
+        EXPECT_EQ(alert.lastAlert, step.lastAlert);
+    }
+}
+
 TEST(AlertDisplayLoopTest, PopupsWaitInOrderWhileTheUserMustNotBeDisturbed) {
     RecordingHost dispatchHost;
     CAlertChannel channel(dispatchHost);
@@ -587,6 +615,28 @@ TEST(AlertDisplayLoopTest, PopupsWaitInOrderWhileTheUserMustNotBeDisturbed) {
 
 // Held popups are asked about the switch one by one: turned off while the
 // first of them shows, the others never show.
+// The loop looks again by itself while it holds popups: a quiet time that
+// ends is noticed within a second with nothing to wake it (no watchdog, no
+// new alert), and the state is asked again and again while it lasts.
+TEST(AlertDisplayLoopTest, AQuietTimeThatEndsIsNoticedWithinASecondWithNoWatchdog) {
+    RecordingHost dispatchHost;
+    CAlertChannel channel(dispatchHost);
+    FakePopupHost popup;
+    DisplayLoop loop(channel, popup);
+
+    popup.state = 6;  // quiet time
+    Dispatch(channel, "ERROR:held");
+    ASSERT_TRUE(popup.WaitUntil(0, 1));
+    const int asked = popup.StateAsked();
+    ASSERT_TRUE(popup.WaitUntilAsked(asked + 1)) << "asked again while the quiet time lasts";
+    EXPECT_EQ(popup.Shown(), Texts{});
+
+    popup.state = 5;  // the quiet time is over; nobody says so
+    EXPECT_TRUE(popup.WaitUntil(1, 1, 1000));
+    EXPECT_EQ(popup.Shown(), Texts{"ERROR:held"});
+    popup.EndCycle();
+}
+
 TEST(AlertDisplayLoopTest, HeldPopupsTurnedOffDuringOneAreDropped) {
     RecordingHost dispatchHost;
     CAlertChannel channel(dispatchHost);

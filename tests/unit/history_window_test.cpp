@@ -64,13 +64,20 @@ void Click(int id) { SendMessageA(Control(id), BM_CLICK, 0, 0); }
 
 class HistoryWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { messageRecorder.Clear(); }
+    // The recorder tells the window through the hidden frame, as in the
+    // program.
+    void SetUp() override {
+        ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr));
+        messageRecorder.Clear();
+    }
     void TearDown() override {
         historyWindow.SetDesktopQuery(nullptr);
         historyWindow.Destroy();
         messageRecorder.Clear();
+        frame.Destroy();
     }
     testwin::TestApp app;
+    testwin::RecordingFrame frame;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/LockRanks.h"
 #include "tests/lockorder/LockOrderCheck.h"
+#include "tray/SystemTray.h"
 #include "win/FifoLock.h"
 #include "win/Locks.h"
 
@@ -43,12 +44,13 @@ struct Locks {
     win::CriticalSectionLock otherLog{lockrank::kMessageLog, "otherLog"};
     win::CriticalSectionLock unranked;
 
-    // t: turn, d: dispatch, q: queue, l: log, o: the other log, u: unranked
-    void Enter(char which) {
+    // t: turn, d: dispatch, q: queue, l: log, o: the other log, u: unranked.
+    // Taken at the caller's place.
+    void Enter(char which, const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
         if (which == 't')
-            turn.Enter();
+            turn.Enter(file, line);
         else
-            Section(which).Enter();
+            Section(which).Enter(file, line);
     }
     void Leave(char which) {
         if (which == 't')
@@ -72,38 +74,103 @@ struct Locks {
     }
 };
 
+// Both takings of a report, at the places where they were made.
+std::string Report(const std::string &took, int tookLine, const std::string &holding, int heldLine) {
+    return "took " + took + " at lock_order_test.cpp:" + std::to_string(tookLine) + " while holding " +
+           holding + ", taken at lock_order_test.cpp:" + std::to_string(heldLine);
+}
+
 TEST_F(LockOrderTest, RisingRanksPassAndAnythingElseIsReportedAtOnce) {
     struct Case {
         const char *name;
         std::vector<char> order;  // taken in this order, left in reverse
-        std::string report;       // empty: none
+        std::string took;         // empty: no report
+        std::string holding;
     };
     const Case cases[] = {
-        {"the whole chain", {'t', 'd', 'q', 'l'}, ""},
-        {"a step left out", {'t', 'q'}, ""},
+        {"the whole chain", {'t', 'd', 'q', 'l'}, "", ""},
+        {"a step left out", {'t', 'q'}, "", ""},
         {"an unranked lock between hides no fall",
          {'q', 'u', 'd'},
-         "took \"dispatch\" (rank 2) while holding \"queue\" (rank 3)"},
-        {"unranked alone inside", {'l', 'u'}, ""},
-        {"queue before dispatch", {'q', 'd'}, "took \"dispatch\" (rank 2) while holding \"queue\" (rank 3)"},
-        {"the turn inside the dispatch",
-         {'d', 't'},
-         "took \"turn\" (rank 1) while holding \"dispatch\" (rank 2)"},
-        {"two of one rank", {'l', 'o'}, "took \"otherLog\" (rank 4) while holding \"log\" (rank 4)"},
+         "\"dispatch\" (rank 2)",
+         "\"queue\" (rank 3)"},
+        {"unranked alone inside", {'l', 'u'}, "", ""},
+        {"queue before dispatch", {'q', 'd'}, "\"dispatch\" (rank 2)", "\"queue\" (rank 3)"},
+        {"the turn inside the dispatch", {'d', 't'}, "\"turn\" (rank 1)", "\"dispatch\" (rank 2)"},
+        {"two of one rank", {'l', 'o'}, "\"otherLog\" (rank 4)", "\"log\" (rank 4)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reported.clear();
         Locks locks;
+        const int takenAt = __LINE__ + 1;
         for (char which : c.order) locks.Enter(which);
         for (auto it = c.order.rbegin(); it != c.order.rend(); ++it) locks.Leave(*it);
-        if (c.report.empty()) {
+        if (c.took.empty()) {
             EXPECT_TRUE(reported.empty()) << reported.front();
         } else {
-            EXPECT_EQ(reported, std::vector<std::string>{c.report});
+            EXPECT_EQ(reported, std::vector<std::string>{Report(c.took, takenAt, c.holding, takenAt)});
         }
         EXPECT_EQ(lockorder::HeldCount(), 0);
     }
+}
+
+// The report names the two places, each where its holder was made.
+TEST_F(LockOrderTest, AReportNamesThePlacesOfBothTakings) {
+    Locks locks;
+    const int queueLine = __LINE__ + 1;
+    win::ScopedLock queue(&locks.queue);
+    const int dispatchLine = __LINE__ + 1;
+    win::ScopedLock dispatch(&locks.dispatch);
+    EXPECT_EQ(reported, std::vector<std::string>{
+                            Report("\"dispatch\" (rank 2)", dispatchLine, "\"queue\" (rank 3)", queueLine)});
+}
+
+// Another thread's locks are not this thread's: each keeps its own names and
+// places, and a report names the reporting thread's.
+TEST_F(LockOrderTest, EachThreadKeepsTheNamesOfItsOwnLocks) {
+    Locks locks;
+    win::CriticalSectionLock otherQueue{lockrank::kAlertQueue, "otherQueue"};
+    const int queueLine = __LINE__ + 1;
+    win::ScopedLock queue(&locks.queue);
+    std::thread other([&] {
+        win::ScopedLock held(&otherQueue);
+        win::ScopedLock log(&locks.log);
+    });
+    other.join();
+    const int dispatchLine = __LINE__ + 1;
+    { win::ScopedLock dispatch(&locks.dispatch); }
+    EXPECT_EQ(reported, std::vector<std::string>{
+                            Report("\"dispatch\" (rank 2)", dispatchLine, "\"queue\" (rank 3)", queueLine)});
+}
+
+// A place that says it holds a lock is reported when it does not; a
+// re-entry and an unranked lock are held all the same.
+TEST_F(LockOrderTest, APlaceThatMustHoldALockIsReportedWhenItDoesNot) {
+    Locks locks;
+    {
+        win::ScopedLock queue(&locks.queue);
+        locks.queue.AssertHeld();
+        win::ScopedLock again(&locks.queue);
+        locks.queue.AssertHeld();
+        win::ScopedLock unranked(&locks.unranked);
+        locks.unranked.AssertHeld();
+    }
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    std::thread other([&] {
+        win::ScopedLock queue(&locks.queue);
+        std::thread outside([&] { locks.queue.AssertHeld(); });
+        outside.join();
+    });
+    other.join();
+    const int line = __LINE__ + 1;
+    locks.queue.AssertHeld();
+    const std::string where = " at lock_order_test.cpp:";
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].substr(0, reported[0].find(where)), "the thread must hold \"queue\" (rank 3)")
+        << "another thread's hold is not this one's";
+    EXPECT_EQ(reported[1],
+              "the thread must hold \"queue\" (rank 3)" + where + std::to_string(line) + ", and does not");
 }
 
 TEST_F(LockOrderTest, ALockLeftAllowsALowerOneAgain) {
@@ -130,6 +197,32 @@ TEST_F(LockOrderTest, TheUserInterfaceThreadTakesNoLockHeldAcrossAWait) {
     win::NoteUserInterfaceThread(0);
     EXPECT_EQ(reported, std::vector<std::string>{"the user-interface thread took \"queue\" (rank 3), which a "
                                                  "thread holds across a box, a COM call or a wait"});
+}
+
+// The icon's members run on the user-interface thread only: another thread
+// that calls one is reported, the user-interface thread is not.
+TEST_F(LockOrderTest, UserInterfaceThreadOnlyMembersReportOtherThreads) {
+    CSystemTray tray;
+    win::NoteUserInterfaceThread(lockrank::kHeldAcrossWaits);
+    tray.ChangeTip("Brimvault is Running.");
+    tray.RememberAlert("ERROR:Disk full");
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    std::thread other([&] {
+        tray.ChangeTip("Brimvault is not Running.");
+        tray.ChangeIcon(0);
+        tray.RememberAlert("INFO:later");
+    });
+    other.join();
+    win::NoteUserInterfaceThread(0);
+    const std::string tail = " runs on the user-interface thread only, and another thread called it";
+    EXPECT_EQ(reported,
+              (std::vector<std::string>{"CSystemTray::ChangeTip" + tail, "CSystemTray::ChangeIcon" + tail,
+                                        "CSystemTray::RememberAlert" + tail}));
+    // Once forgotten, no thread is the user-interface thread.
+    reported.clear();
+    std::thread after([&] { tray.ChangeTip("x"); });
+    after.join();
+    EXPECT_TRUE(reported.empty()) << reported.front();
 }
 
 // A message sent to a window while its thread holds a lock can enter the
