@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,5 +45,190 @@ TEST(TextPatternTest, ListsPlaceholdersInOrder) {
 }
 
 TEST(TextPatternTest, AMissingTextIsNeverEmpty) { EXPECT_EQ(TextPattern(IDS_LAST_TEXT + 1), "#308"); }
+
+// The languages the program has, as its resource script declares them.
+struct Language {
+    const char *name;
+    LANGID id;
+};
+const Language kLanguages[] = {
+    {"English", MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)},
+    {"German", MAKELANGID(LANG_GERMAN, SUBLANG_NEUTRAL)},
+    {"French", MAKELANGID(LANG_FRENCH, SUBLANG_NEUTRAL)},
+};
+
+// One string of one language's table, read from the table itself: the
+// loader's own choice would fall back to another language where one lacks it.
+bool ReadString(LANGID language, unsigned id, std::wstring &text) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC block = FindResourceExW(module, reinterpret_cast<LPCWSTR>(RT_STRING), MAKEINTRESOURCEW(id / 16 + 1),
+                                  language);
+    if (block == nullptr) return false;
+    const WORD *entry = static_cast<const WORD *>(LockResource(LoadResource(module, block)));
+    if (entry == nullptr) return false;
+    for (unsigned i = 0; i < id % 16; ++i) entry += 1 + *entry;
+    if (*entry == 0) return false;
+    text.assign(reinterpret_cast<const wchar_t *>(entry + 1), *entry);
+    return true;
+}
+
+std::string Utf8(const std::wstring &text) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string converted(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &converted[0], bytes,
+                            nullptr, nullptr);
+    return converted;
+}
+
+// The accelerator letters of a group of labels, lower case; "&&" is a plain
+// ampersand. A label whose '&' stands before no letter answers '?'.
+std::vector<wchar_t> Accelerators(const std::vector<std::wstring> &labels) {
+    std::vector<wchar_t> letters;
+    for (const std::wstring &label : labels) {
+        for (size_t i = 0; i + 1 < label.size(); ++i) {
+            if (label[i] != L'&') continue;
+            if (label[i + 1] == L'&') {
+                ++i;
+                continue;
+            }
+            const wchar_t letter = label[i + 1];
+            letters.push_back(IsCharAlphaW(letter)
+                                  ? static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(
+                                        CharLowerW(reinterpret_cast<LPWSTR>(static_cast<UINT_PTR>(letter)))))
+                                  : L'?');
+            break;
+        }
+    }
+    return letters;
+}
+
+// Where two labels of one group share an accelerator, or one has none that
+// its English label has: "" when none.
+std::string AcceleratorFault(const std::vector<std::wstring> &labels, size_t expectedCount) {
+    const std::vector<wchar_t> letters = Accelerators(labels);
+    if (letters.size() != expectedCount)
+        return std::to_string(letters.size()) + " accelerators, English has " + std::to_string(expectedCount);
+    std::set<wchar_t> seen;
+    for (wchar_t letter : letters) {
+        if (letter == L'?') return "an accelerator on no letter";
+        if (!seen.insert(letter).second)
+            return "the accelerator '" + Utf8(std::wstring(1, letter)) + "' twice";
+    }
+    return "";
+}
+
+// One menu of a language: the labels and command numbers of its items, a
+// popup's items after its own label.
+struct MenuItems {
+    std::vector<std::wstring> labels;
+    std::vector<UINT> commands;
+    bool found = false;
+};
+
+void CollectItems(HMENU menu, MenuItems &items) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t label[256] = {};
+        MENUITEMINFOW info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING | MIIM_ID | MIIM_SUBMENU | MIIM_FTYPE;
+        info.dwTypeData = label;
+        info.cch = 255;
+        if (!GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info)) continue;
+        if (info.fType & MFT_SEPARATOR) {
+            items.commands.push_back(0);
+            continue;
+        }
+        items.labels.push_back(label);
+        items.commands.push_back(info.hSubMenu != nullptr ? 0xFFFF : info.wID);
+    }
+}
+
+// The items of menu `id`'s top level and of its first popup, each a group of
+// its own (a popup's accelerators are apart from its bar's).
+std::vector<MenuItems> ReadMenu(LANGID language, unsigned id) {
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceExW(module, reinterpret_cast<LPCWSTR>(RT_MENU), MAKEINTRESOURCEW(id), language);
+    std::vector<MenuItems> groups(2);
+    if (found == nullptr) return groups;
+    HMENU menu = LoadMenuIndirectW(LockResource(LoadResource(module, found)));
+    if (menu == nullptr) return groups;
+    CollectItems(menu, groups[0]);
+    if (HMENU popup = GetSubMenu(menu, 0)) CollectItems(popup, groups[1]);
+    groups[0].found = groups[1].found = true;
+    DestroyMenu(menu);
+    return groups;
+}
+
+TEST(TextTableTest, EveryTextIsInEveryLanguageWithTheSamePlaceholders) {
+    std::vector<unsigned> ids = {IDR_MAINFRAME, IDS_APP_TITLE};
+    for (unsigned id = IDS_FIRST_TEXT; id <= IDS_LAST_TEXT; ++id) {
+        std::wstring english;
+        if (ReadString(kLanguages[0].id, id, english)) ids.push_back(id);
+    }
+    EXPECT_EQ(ids.size(), 63u) << "the texts of res/resource.h, and the two titles";
+    for (unsigned id : ids) {
+        std::wstring english;
+        ASSERT_TRUE(ReadString(kLanguages[0].id, id, english)) << id;
+        for (const Language &language : kLanguages) {
+            std::wstring text;
+            if (!ReadString(language.id, id, text)) {
+                ADD_FAILURE() << language.name << " has no text " << id;
+                continue;
+            }
+            EXPECT_EQ(TextPlaceholders(Utf8(text)), TextPlaceholders(Utf8(english)))
+                << language.name << " text " << id << ": " << Utf8(text);
+        }
+    }
+    // Nothing beyond English's numbers: a text only a translation has is a
+    // number English lost.
+    for (const Language &language : kLanguages) {
+        for (unsigned id = IDS_FIRST_TEXT; id <= IDS_LAST_TEXT; ++id) {
+            std::wstring english, text;
+            if (!ReadString(language.id, id, text)) continue;
+            EXPECT_TRUE(ReadString(kLanguages[0].id, id, english)) << language.name << " alone has " << id;
+        }
+    }
+    // A language the program lacks has no table of its own: the reading
+    // above does not fall back.
+    std::wstring spanish;
+    EXPECT_FALSE(ReadString(MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH), IDS_MENU_START, spanish));
+}
+
+TEST(TextTableTest, MenusAndButtonRowsKeepOneAcceleratorPerLetter) {
+    const unsigned kMenus[] = {IDR_TRAYMENU, IDR_MAINFRAME};
+    for (unsigned id : kMenus) {
+        const std::vector<MenuItems> english = ReadMenu(kLanguages[0].id, id);
+        ASSERT_TRUE(english[0].found) << id;
+        for (const Language &language : kLanguages) {
+            const std::vector<MenuItems> menu = ReadMenu(language.id, id);
+            ASSERT_TRUE(menu[0].found) << language.name << " has no menu " << id;
+            for (size_t level = 0; level < menu.size(); ++level) {
+                EXPECT_EQ(menu[level].commands, english[level].commands)
+                    << language.name << " menu " << id << ": the same items in the same order";
+                if (id == IDR_TRAYMENU && level == 0) continue;  // its bar only carries the popup
+                EXPECT_EQ(AcceleratorFault(menu[level].labels, Accelerators(english[level].labels).size()),
+                          "")
+                    << language.name << " menu " << id;
+            }
+        }
+    }
+    // The History window's buttons are one row.
+    for (const Language &language : kLanguages) {
+        std::vector<std::wstring> row(2);
+        ASSERT_TRUE(ReadString(language.id, IDS_HISTORY_COPY, row[0]));
+        ASSERT_TRUE(ReadString(language.id, IDS_HISTORY_CLEAR, row[1]));
+        EXPECT_EQ(AcceleratorFault(row, 2), "") << language.name << " History buttons";
+    }
+}
+
+TEST(TextTableTest, AcceleratorsAreFoundAsTheMenuShowsThem) {
+    EXPECT_EQ(Accelerators({L"&About", L"S&top", L"R&&D", L"Fish && &Chips", L"&1"}),
+              (std::vector<wchar_t>{L'a', L't', L'c', L'?'}));
+    EXPECT_EQ(AcceleratorFault({L"&Copy", L"&clear"}, 2), "the accelerator 'c' twice");
+    EXPECT_EQ(AcceleratorFault({L"&Copy", L"Clear"}, 2), "1 accelerators, English has 2");
+    EXPECT_EQ(AcceleratorFault({L"&Copy", L"C&lear"}, 2), "");
+}
 
 }  // namespace
