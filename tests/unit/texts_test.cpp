@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "alerts/HistoryWnd.h"
+#include "alerts/MessageRecorder.h"
+#include "alerts/PopupLayout.h"
 #include "core/Texts.h"
 #include "res/resource.h"
+#include "tests/unit/TestWindows.h"
 #include "win/App.h"
+#include "win/Dpi.h"
 
 namespace {
 
@@ -229,6 +234,138 @@ TEST(TextTableTest, AcceleratorsAreFoundAsTheMenuShowsThem) {
     EXPECT_EQ(AcceleratorFault({L"&Copy", L"&clear"}, 2), "the accelerator 'c' twice");
     EXPECT_EQ(AcceleratorFault({L"&Copy", L"Clear"}, 2), "1 accelerators, English has 2");
     EXPECT_EQ(AcceleratorFault({L"&Copy", L"C&lear"}, 2), "");
+}
+
+std::wstring Wide(const std::string &utf8) {
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), &text[0], length);
+    return text;
+}
+
+// A language's text `id` filled in.
+std::wstring Filled(LANGID language, unsigned id, const std::vector<std::string> &args) {
+    std::wstring pattern;
+    if (!ReadString(language, id, pattern)) return L"<no text>";
+    return Wide(FillTextPattern(Utf8(pattern), args));
+}
+
+// The size `text` takes in `font`, broken into lines no wider than `width`
+// (a word wider than that stands out past it).
+SIZE Measure(HFONT font, const std::wstring &text, int width, UINT format) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT r = {0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, format | DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+const int kFitDpis[] = {96, 144};
+
+// The popup's own texts, with the longest product name the branding tests
+// use and a two-digit count, in the popup's message font at each DPI: laid
+// out as the popup lays them out, every line stays inside the body.
+TEST(TextFitTest, ThePopupsTextsFitItsBodyInEveryLanguage) {
+    NONCLIENTMETRICSW system = {};
+    system.cbSize = sizeof system;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof system, &system, 0));
+    for (int dpi : kFitDpis) {
+        const PopupMetrics metrics = PopupMetricsForDpi(dpi);
+        LOGFONTW message = system.lfStatusFont;
+        message.lfHeight = ScaleFontHeight(message.lfHeight, win::SystemDpi(), dpi);
+        HFONT font = CreateFontIndirectW(&message);
+        ASSERT_NE(font, nullptr);
+        for (const Language &language : kLanguages) {
+            const std::wstring texts[] = {
+                Filled(language.id, IDS_STARTUP_NOTICE, {"Ostrafell Enterprise"}),
+                Filled(language.id, IDS_MORE_MESSAGE, {"1"}),
+                Filled(language.id, IDS_MORE_MESSAGES, {"99"}),
+            };
+            for (const std::wstring &text : texts) {
+                SCOPED_TRACE(std::string(language.name) + " at " + std::to_string(dpi) +
+                             " DPI: " + Utf8(text));
+                const std::wstring shown = Wide(FormatPopupText(Utf8(text)));
+                const SIZE size = Measure(font, shown, metrics.bodyText.Width(), DT_WORDBREAK | DT_NOPREFIX);
+                EXPECT_LE(size.cx, metrics.bodyText.Width());
+                EXPECT_LE(size.cy, metrics.bodyText.Height());
+            }
+        }
+        DeleteObject(font);
+    }
+}
+
+// The History window's buttons, given each language's labels, at each DPI:
+// a label with its accelerator and the button's edges fits the button.
+TEST(TextFitTest, TheHistoryButtonsShowTheirWholeLabelInEveryLanguage) {
+    testwin::TestApp app;
+    messageRecorder.Clear();
+    historyWindow.Open();
+    const HWND window = historyWindow.Handle();
+    ASSERT_NE(window, nullptr);
+    const int edges = 2 * (GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXFOCUSBORDER) + 2);
+    for (int dpi : kFitDpis) {
+        RECT suggested = {40, 30, 40 + 560 * dpi / 96, 30 + 300 * dpi / 96};
+        SendMessageW(window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(dpi, dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        for (int id : {static_cast<int>(kHistoryCopy), static_cast<int>(kHistoryClear)}) {
+            HWND button = GetDlgItem(window, id);
+            RECT client = {};
+            GetClientRect(button, &client);
+            HFONT font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+            for (const Language &language : kLanguages) {
+                std::wstring label;
+                ASSERT_TRUE(ReadString(language.id, id == kHistoryCopy ? IDS_HISTORY_COPY : IDS_HISTORY_CLEAR,
+                                       label));
+                SCOPED_TRACE(std::string(language.name) + " at " + std::to_string(dpi) +
+                             " DPI: " + Utf8(label));
+                const SIZE size = Measure(font, label, 10000, DT_SINGLELINE);
+                EXPECT_LE(size.cx + edges, client.right);
+                EXPECT_LE(size.cy + 4, client.bottom);
+            }
+        }
+    }
+    historyWindow.Destroy();
+}
+
+// The About box's caption, in each language, in the caption font at each
+// DPI, leaves room for the close button and the window's icon.
+TEST(TextFitTest, TheAboutBoxShowsItsWholeCaptionInEveryLanguage) {
+    NONCLIENTMETRICSW system = {};
+    system.cbSize = sizeof system;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof system, &system, 0));
+    HMODULE module = GetModuleHandleW(nullptr);
+    for (const Language &language : kLanguages) {
+        HRSRC found = FindResourceExW(module, reinterpret_cast<LPCWSTR>(RT_DIALOG),
+                                      MAKEINTRESOURCEW(IDD_ABOUTBOX), language.id);
+        ASSERT_NE(found, nullptr) << language.name;
+        const auto *dialog = static_cast<const DLGTEMPLATE *>(LockResource(LoadResource(module, found)));
+        HWND box = CreateDialogIndirectParamW(
+            module, dialog, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        ASSERT_NE(box, nullptr) << language.name;
+        wchar_t caption[128] = {};
+        GetWindowTextW(box, caption, 128);
+        RECT frame = {};
+        GetWindowRect(box, &frame);
+        DestroyWindow(box);
+        for (int dpi : kFitDpis) {
+            SCOPED_TRACE(std::string(language.name) + " at " + std::to_string(dpi) +
+                         " DPI: " + Utf8(caption));
+            LOGFONTW captionFont = system.lfCaptionFont;
+            captionFont.lfHeight = ScaleFontHeight(captionFont.lfHeight, win::SystemDpi(), dpi);
+            HFONT font = CreateFontIndirectW(&captionFont);
+            const SIZE size = Measure(font, caption, 10000, DT_SINGLELINE | DT_NOPREFIX);
+            DeleteObject(font);
+            // The box keeps its size in dialog units, which grow with the DPI.
+            const int width = (frame.right - frame.left) * dpi / 96;
+            const int buttonsAndIcon =
+                (GetSystemMetrics(SM_CXSIZE) + GetSystemMetrics(SM_CXSMICON) + 16) * dpi / 96;
+            EXPECT_LE(size.cx + buttonsAndIcon, width);
+        }
+    }
 }
 
 }  // namespace
