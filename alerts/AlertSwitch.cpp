@@ -1,5 +1,8 @@
 #include "alerts/AlertSwitch.h"
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 namespace {
 
 void Save(AlertSwitchHost &host, bool on) {
@@ -9,13 +12,10 @@ void Save(AlertSwitchHost &host, bool on) {
 
 }  // namespace
 
-std::string DisableAlertsQuestion() { return "Are you sure you want to Disable Alerts?"; }
+std::string DisableAlertsQuestion() { return Text(IDS_ASK_DISABLE_ALERTS); }
 
 std::string AlertSettingNotSavedText(bool on, const std::string &why) {
-    std::string text = on ? "Messages are on again, but only until this program ends: the choice could not "
-                            "be saved, so the next start goes back to the saved setting."
-                          : "Messages are off, but only until this program ends: the choice could not be "
-                            "saved, so they come back at the next start.";
+    std::string text = Text(on ? IDS_ALERTS_ON_UNSAVED : IDS_ALERTS_OFF_UNSAVED);
     if (!why.empty()) text += "\n\n" + why;
     return text;
 }

@@ -1,5 +1,7 @@
 #include "alerts/HistoryWnd.h"
 
+#include "core/Texts.h"
+
 #include <cstring>
 #include <utility>
 
@@ -82,7 +84,7 @@ void CHistoryWnd::Open() {
         HICON icon = LoadIconA(win::ResourceInstance(), MAKEINTRESOURCEA(IDI_TRAY_RUNNING));
         win::Window::RegisterWindowClass(kHistoryClassName, 0, icon, LoadCursorA(nullptr, IDC_ARROW),
                                          reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-        const std::string title = productState.productName + " - Recent Messages";
+        const std::string title = Text(IDS_HISTORY_TITLE, {productState.productName});
         // The system places it, on the primary monitor unless told otherwise.
         dpi_ = win::MonitorDpi(RECT{0, 0, 1, 1});
         if (!Create(kHistoryClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, CW_USEDEFAULT,
@@ -118,8 +120,10 @@ LRESULT CHistoryWnd::OnCreate(WPARAM, LPARAM) {
                                  WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | LBS_EXTENDEDSEL | LBS_USETABSTOPS |
                                      LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT,
                                  WS_EX_CLIENTEDGE, kHistoryList));
-    copy_ = win::Wnd(MakeControl(hwnd_, "BUTTON", "&Copy", BS_PUSHBUTTON, 0, kHistoryCopy));
-    clear_ = win::Wnd(MakeControl(hwnd_, "BUTTON", "C&lear", BS_PUSHBUTTON, 0, kHistoryClear));
+    copy_ = win::Wnd(
+        MakeControl(hwnd_, "BUTTON", Text(IDS_HISTORY_COPY).c_str(), BS_PUSHBUTTON, 0, kHistoryCopy));
+    clear_ = win::Wnd(
+        MakeControl(hwnd_, "BUTTON", Text(IDS_HISTORY_CLEAR).c_str(), BS_PUSHBUTTON, 0, kHistoryClear));
     if (list_.Handle() == nullptr || copy_.Handle() == nullptr || clear_.Handle() == nullptr) return -1;
     UseFont();
     list_.Send(LB_SETTABSTOPS, sizeof kTabStops / sizeof kTabStops[0],

@@ -1,5 +1,8 @@
 #include "alerts/PipeMessage.h"
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 #include <cstring>
 
 namespace {
@@ -28,28 +31,21 @@ PipeMessage ReadPipeMessage(const char *data, std::uint32_t length) {
 }
 
 std::string OutlookQuestionText(const std::string &productName) {
-    return "You have a Microsoft Outlook backup scheduled.\n\n" + productName +
-           " will need to shutdown and restart Outlook to complete this backup.\n\n"
-           "Please save any unsaved work you have in Outlook and click OK.\n\n"
-           "If you click Cancel, all your Outlook files will not be backed up";
+    return Text(IDS_OUTLOOK_QUESTION, {productName});
 }
 
 std::string OutlookBackupCaption(const std::string &productName) {
-    return productName + " :: Microsoft Outlook Backup";
+    return Text(IDS_OUTLOOK_CAPTION, {productName});
 }
 
 std::string OutlookClosingText(const std::string &productName) {
-    return productName +
-           " is now closing Outlook\n\nOutlook will be restarted automatically once the backup is complete";
+    return Text(IDS_OUTLOOK_CLOSING, {productName});
 }
 
 std::string OutlookRestartingText(const std::string &productName) {
-    return "Outlook Backup has been completed\n" + productName + " is now restarting Outlook";
+    return Text(IDS_OUTLOOK_RESTARTING, {productName});
 }
 
 std::string OutlookWarningText(const std::string &productName) {
-    return productName +
-           " was unable to close Outlook\n\nAll Outlook related files were not backed up.\n\n"
-           "For more details, please see the backup report in " +
-           productName;
+    return Text(IDS_OUTLOOK_WARNING, {productName});
 }

@@ -1,5 +1,8 @@
 #include "alerts/PopupLayout.h"
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 #include <vector>
 
 #include "alerts/MessageHistory.h"
@@ -54,7 +57,7 @@ std::string PopupBodyText(const std::string &alert) {
 std::string TextShownWhole(const std::string &text) { return ":" + text; }
 
 std::string StartupNoticeText(const std::string &productName) {
-    return productName + " web server started. Starting " + productName + " application now ...";
+    return Text(IDS_STARTUP_NOTICE, {productName});
 }
 
 int ScaleForDpi(int pixels, int dpi) { return ScaleFontHeight(pixels, kBaseDpi, dpi); }

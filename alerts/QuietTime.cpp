@@ -4,6 +4,9 @@
 
 #include <utility>
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 namespace {
 
 using StateQuery = HRESULT(WINAPI *)(int *);
@@ -32,8 +35,7 @@ bool AcceptsPopups(int state) {
 }
 
 std::string PassedOverPopupsText(std::size_t count) {
-    if (count == 1) return "1 more message waits in Recent Messages.";
-    return std::to_string(count) + " more messages wait in Recent Messages.";
+    return Text(count == 1 ? IDS_MORE_MESSAGE : IDS_MORE_MESSAGES, {std::to_string(count)});
 }
 
 void HeldPopups::Hold(HeldPopup popup) {

@@ -1,5 +1,8 @@
 #include "app/AlertWiring.h"
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 #include <string>
 
 #include "alerts/AlertChannel.h"
@@ -71,8 +74,8 @@ public:
         unsigned long error = ERROR_SUCCESS;
         if (WriteAlertsSetting(on, &error)) return true;
         std::string reason = win::SystemErrorText(error);
-        if (reason.empty()) reason = "Error " + std::to_string(error) + ".";
-        why = "The file " + ConsoleConfigPath(GetHomeDirectory()) + " could not be written:\n" + reason;
+        if (reason.empty()) reason = Text(IDS_ERROR_NUMBER, {std::to_string(error)});
+        why = Text(IDS_FILE_NOT_WRITTEN, {ConsoleConfigPath(GetHomeDirectory()), reason});
         return false;
     }
     void TellNotSaved(const std::string &text) override {

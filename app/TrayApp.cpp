@@ -21,6 +21,7 @@
 #include "control/Watchdog.h"
 #include "core/LockRanks.h"
 #include "core/ProductState.h"
+#include "core/Texts.h"
 #include "res/resource.h"
 #include "tray/MenuCommand.h"
 #include "tray/SystemTray.h"
@@ -105,7 +106,7 @@ int CMainFrame::OnCreate(CREATESTRUCTA *cs) {
     trayIcon.AttachPopup(&alertPopup);
     trayIcon.ChooseDefaultMenuItem(3, TRUE);
     trayIcon.ChangeIcon(IDI_TRAY_RUNNING);
-    trayIcon.ChangeTip(productState.productName + " started.");
+    trayIcon.ChangeTip(Text(IDS_TIP_STARTED, {productState.productName}));
     WatchUnseenMessages(trayIcon);
 
     // The popup takes the frame's previous small icon; the frame has none, so
@@ -165,6 +166,9 @@ int CTrayApp::ExitInstance(int loopCode) {
 
 bool CTrayApp::InitInstance() {
     win::NoteUserInterfaceThread(lockrank::kHeldAcrossWaits);
+    // Every text the user reads from here on is the resource of the user's
+    // display language; no worker thread runs yet.
+    UseTextSource(&win::LoadResourceString);
     auto *frame = new CMainFrame;  // lives until the process ends
     if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr)) return false;
     SetMainFrame(frame);

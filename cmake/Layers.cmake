@@ -17,7 +17,7 @@ set(BV_USES_app core config control alerts tray console outlook win)
 
 # The pure files: decisions over strings, without windows.h. They build into
 # the program with their folder, and natively into the fuzz targets.
-set(BV_PURE_core ProductState.cpp)
+set(BV_PURE_core ProductState.cpp Texts.cpp)
 set(BV_PURE_config BrandingRules.cpp LineForm.cpp PlatformRules.cpp ProductConfigRules.cpp)
 set(BV_PURE_control EngineCommandRules.cpp EngineLaunch.cpp EngineWatchRules.cpp ProcessNames.cpp ServiceErrors.cpp
   SingleInstanceRules.cpp UpdateGuardRules.cpp Watchdog.cpp)

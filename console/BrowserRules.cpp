@@ -1,5 +1,8 @@
 #include "console/BrowserRules.h"
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 #include <cstring>
 
 #include "win/CommandLine.h"
@@ -29,7 +32,7 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 }  // namespace
 
 std::string EngineNotRunningQuestion(const std::string &productName) {
-    return productName + " is currently not running.\n\rDo you want to start " + productName + " now?";
+    return Text(IDS_ASK_START_ENGINE, {productName});
 }
 
 std::string WebConsoleAddress(const std::string &protocol, const std::string &hostName,
@@ -74,12 +77,6 @@ bool IsSchemeName(const std::string &text) {
 
 namespace {
 
-const char kOnlyWebAddresses[] = " Only http and https addresses are opened.";
-
-std::string NotOpened(const std::string &address) {
-    return "The address \"" + address + "\" was not opened: ";
-}
-
 bool IsWebProtocol(const std::string &protocol) {
     std::string lower = protocol;
     for (char &c : lower) c = AsciiLower(c);
@@ -93,17 +90,16 @@ std::string RefusalOf(const std::string &target) {
     const std::string refusal =
         ProtocolRefusal(target, colon == std::string::npos ? std::string() : target.substr(0, colon));
     if (!refusal.empty()) return refusal;
-    return NotOpened(target) + "it is not a complete http or https address.";
+    return Text(IDS_NOT_OPENED_INCOMPLETE, {target});
 }
 
 }  // namespace
 
 std::string ProtocolRefusal(const std::string &address, const std::string &protocol) {
     if (IsWebProtocol(protocol)) return std::string();
-    if (protocol.empty()) return NotOpened(address) + "it names no protocol." + kOnlyWebAddresses;
-    if (!IsSchemeName(protocol))
-        return NotOpened(address) + "\"" + protocol + "\" is not the name of a protocol." + kOnlyWebAddresses;
-    return NotOpened(address) + "its protocol, \"" + protocol + "\", is neither http nor https.";
+    if (protocol.empty()) return Text(IDS_NOT_OPENED_NO_PROTOCOL, {address});
+    if (!IsSchemeName(protocol)) return Text(IDS_NOT_OPENED_NOT_PROTOCOL, {address, protocol});
+    return Text(IDS_NOT_OPENED_OTHER_PROTOCOL, {address, protocol});
 }
 
 BrowserLaunch PlanBrowserLaunch(const std::string &browserCommand, const std::string &target, bool ownFile) {

@@ -1,17 +1,17 @@
 #include "control/EngineCommands.h"
 
+#include "core/Texts.h"
+
 #include "res/resource.h"
 
 std::string StopQuestionText(const std::string &productName) {
-    return "Are you sure you want to stop " + productName +
-           " application?\nThis will Stop all your backup operations.\nDo you want to STOP " + productName +
-           " anyway?";
+    return Text(IDS_ASK_STOP_ENGINE, {productName});
 }
 
 void RunStartCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog) {
-    host.SetTip("Starting " + productName + " ...");
+    host.SetTip(Text(IDS_TIP_STARTING, {productName}));
     host.StartEngine();
-    host.SetTip(productName + " started.");
+    host.SetTip(Text(IDS_TIP_STARTED, {productName}));
     host.SetIcon(IDI_TRAY_RUNNING);
     watchdog.heldByStop = false;
     watchdog.armed = true;
@@ -19,9 +19,9 @@ void RunStartCommand(EngineCommandHost &host, const std::string &productName, Wa
 
 void RunStopCommand(EngineCommandHost &host, const std::string &productName, WatchdogFlags watchdog) {
     if (!host.ConfirmStop(StopQuestionText(productName))) return;
-    host.SetTip("Stopping " + productName + " ...");
+    host.SetTip(Text(IDS_TIP_STOPPING, {productName}));
     const bool mayHaveStopped = host.StopEngine();
-    host.SetTip(productName + " stopped.");
+    host.SetTip(Text(IDS_TIP_STOPPED, {productName}));
     host.SetIcon(IDI_TRAY_STOPPED);
     // Held first, so the watchdog never sees it disarmed and not held; the
     // time first, so a hold it sees is never measured from an older stop.

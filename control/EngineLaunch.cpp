@@ -1,5 +1,8 @@
 #include "control/EngineLaunch.h"
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 std::string EngineCommandLine(const std::string &home) { return "\"" + home + "\\bin\\Brimvault.exe\""; }
 
 std::string WebServerCommandLine(const std::string &home, const std::string &serverName,
@@ -12,18 +15,16 @@ LaunchVerdict JudgeEngineLaunch(unsigned launchResult, const std::string &produc
     LaunchVerdict verdict;
     switch (launchResult) {
         case 0:
-            verdict.errorText = "System is out of memory. Try again after some time.";
+            verdict.errorText = Text(IDS_LAUNCH_OUT_OF_MEMORY);
             break;
         case 2:
-            verdict.errorText = "File not found. Please check <Home>\\bin\\Brimvault.exe file exists.";
+            verdict.errorText = Text(IDS_LAUNCH_FILE_NOT_FOUND);
             break;
         case 3:
-            verdict.errorText =
-                productName + " home path not available. Please check the\n" + home + "\npath exists.";
+            verdict.errorText = Text(IDS_LAUNCH_HOME_MISSING, {productName, home});
             break;
         case 11:
-            verdict.errorText =
-                "Invalid application file. Please check the <Home>\\bin\\Brimvault.exe file is valid.";
+            verdict.errorText = Text(IDS_LAUNCH_INVALID_FILE);
             break;
         default:
             return verdict;
@@ -33,5 +34,5 @@ LaunchVerdict JudgeEngineLaunch(unsigned launchResult, const std::string &produc
 }
 
 std::string EngineStartFailureText(const std::string &productName, const std::string &errorText) {
-    return "Error in starting " + productName + " from Tray. " + errorText;
+    return Text(IDS_ENGINE_START_FAILED, {productName, errorText});
 }

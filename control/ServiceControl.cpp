@@ -1,5 +1,8 @@
 #include "control/ServiceControl.h"
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 #include "control/ServiceErrors.h"
 #include "core/ProductState.h"
 #include "win/Handles.h"
@@ -13,14 +16,14 @@ win::ScopedServiceHandle OpenForControl(const std::string &name, win::ScopedServ
     manager.Attach(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager) {
         DWORD error = GetLastError();
-        errorText = "Error in opening Service Manager. " + ServiceErrorText(error);
+        errorText = Text(IDS_SERVICE_MANAGER_NOT_OPENED, {ServiceErrorText(error)});
         if (errorCode != nullptr) *errorCode = error;
         return win::ScopedServiceHandle();
     }
     win::ScopedServiceHandle service(OpenServiceA(manager.Get(), name.c_str(), SERVICE_ALL_ACCESS));
     if (!service) {
         DWORD error = GetLastError();
-        errorText = "Error in opening service. " + ServiceErrorText(error);
+        errorText = Text(IDS_SERVICE_NOT_OPENED, {ServiceErrorText(error)});
         if (errorCode != nullptr) *errorCode = error;
     }
     return service;
@@ -62,7 +65,7 @@ bool StartNamedService(const std::string &name, std::string &errorText) {
     if (StartServiceA(service.Get(), 0, nullptr)) return true;
     DWORD error = GetLastError();
     if (error == ERROR_SERVICE_ALREADY_RUNNING) return true;
-    errorText = "Error in starting service. " + ServiceErrorText(error);
+    errorText = Text(IDS_SERVICE_NOT_STARTED, {ServiceErrorText(error)});
     return false;
 }
 
@@ -78,7 +81,7 @@ bool StopNamedService(const std::string &name, std::string &errorText, DWORD &er
     SERVICE_STATUS status = {};
     if (ControlService(service.Get(), SERVICE_CONTROL_STOP, &status)) return true;
     DWORD error = GetLastError();
-    errorText = "Error in stopping service. " + ServiceErrorText(error);
+    errorText = Text(IDS_SERVICE_NOT_STOPPED, {ServiceErrorText(error)});
     errorCode = error;
     return false;
 }

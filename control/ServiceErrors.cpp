@@ -1,44 +1,41 @@
 #include "control/ServiceErrors.h"
 
+#include "core/Texts.h"
+#include "res/resource.h"
+
 namespace {
 
 struct Advice {
     std::uint32_t code;
-    const char *text;
+    unsigned text;
 };
 
-const char kTryLater[] = "Please try after some time or restart system once.";
-const char kRepairDependency[] = "Please try install/repair the dependency service[s] and retry!";
-
-// "<Home>" is shown as it stands: it tells the user where to look.
 const Advice kAdvice[] = {
-    {3,
-     "Please check Brimvault.exe file exists in <Home>/bin folder.\n"
-     "Or confirm starting the tray application from <Home> folder or from start menu.\n"},
-    {5, "Please try starting service with service logon user privilege."},
-    {6, "Unknown error. Please try again!"},
-    {1053, kTryLater},
-    {1054, kTryLater},
-    {1055, "Please try again!"},
-    {1056, "Try stop and restart service!"},
-    {1058, "Please enable the service Services console and retry! "},
-    {1068, kRepairDependency},
-    {1069, "Please check the service logon user's privileges!"},
-    {1072, "Please try to reinstall the service and try again."},
-    {1075, kRepairDependency},
+    {3, IDS_ADVICE_ENGINE_MISSING},
+    {5, IDS_ADVICE_LOGON_RIGHTS},
+    {6, IDS_ADVICE_UNKNOWN},
+    {1053, IDS_ADVICE_TRY_LATER},
+    {1054, IDS_ADVICE_TRY_LATER},
+    {1055, IDS_ADVICE_TRY_AGAIN},
+    {1056, IDS_ADVICE_RESTART_SERVICE},
+    {1058, IDS_ADVICE_ENABLE_SERVICE},
+    {1068, IDS_ADVICE_REPAIR_DEPENDENCY},
+    {1069, IDS_ADVICE_CHECK_LOGON},
+    {1072, IDS_ADVICE_REINSTALL},
+    {1075, IDS_ADVICE_REPAIR_DEPENDENCY},
 };
 
 }  // namespace
 
 std::string ServiceErrorAdvice(std::uint32_t code) {
     for (const Advice &advice : kAdvice) {
-        if (advice.code == code) return advice.text;
+        if (advice.code == code) return Text(advice.text);
     }
     return std::string();
 }
 
 std::string ComposeServiceErrorText(std::uint32_t code, bool haveSystemText, const std::string &systemText) {
-    if (!haveSystemText) return "Unknown error.";
+    if (!haveSystemText) return Text(IDS_UNKNOWN_ERROR);
     return systemText + "\n" + ServiceErrorAdvice(code);
 }
 

@@ -1,5 +1,7 @@
 #include "control/Watchdog.h"
 
+#include "core/Texts.h"
+
 #include "res/resource.h"
 
 std::vector<WatchdogAction> PlanWatchdogPass(const WatchdogSight &sight) {
@@ -51,12 +53,7 @@ bool WatchdogActionLearns(WatchdogAction action) {
 }
 
 std::string WatchdogPromptText(const std::string &productName) {
-    const std::string &p = productName;
-    return p + " application has exited. " + "Do you want to restart " + p + " now?\n\n" +
-           "Click YES if you want to re-start " + p + " application.\n\n" +
-           "Click NO if you do not want to start " + p + " application.\n" +
-           "You will have to manually start " + p + " application from the " + p + " Tray.\n\n" +
-           "If you do not give any input, " + p + " application will automatically re-start in 30 seconds.";
+    return Text(IDS_ASK_RESTART_ENGINE, {productName, std::to_string(kWatchdogPromptTimeoutMs / 1000)});
 }
 
 bool RunWatchdogPass(WatchdogHost &host, WatchdogFlags flags, bool &firstPass,
@@ -78,16 +75,16 @@ bool RunWatchdogPass(WatchdogHost &host, WatchdogFlags flags, bool &firstPass,
     for (size_t next = 0; next < plan.size(); ++next) {
         switch (plan[next]) {
             case WatchdogAction::TipRunning:
-                host.SetTip(productName + " is Running.");
+                host.SetTip(Text(IDS_TIP_RUNNING, {productName}));
                 break;
             case WatchdogAction::TipNotRunning:
-                host.SetTip(productName + " is not Running.");
+                host.SetTip(Text(IDS_TIP_NOT_RUNNING, {productName}));
                 break;
             case WatchdogAction::TipStarting:
-                host.SetTip("Starting " + productName + " ...");
+                host.SetTip(Text(IDS_TIP_STARTING, {productName}));
                 break;
             case WatchdogAction::TipStarted:
-                host.SetTip(productName + " started.");
+                host.SetTip(Text(IDS_TIP_STARTED, {productName}));
                 break;
             case WatchdogAction::IconRunning:
                 host.SetIcon(IDI_TRAY_RUNNING);

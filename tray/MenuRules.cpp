@@ -1,5 +1,6 @@
 #include "tray/MenuRules.h"
 
+#include "core/Texts.h"
 #include "res/resource.h"
 
 namespace {
@@ -15,37 +16,37 @@ bool DecideMenuEntry(unsigned command, const MenuFacts &facts, MenuEntryState &s
     state.command = command;
     switch (command) {
         case ID_APP_ABOUT:
-            state.label = "About " + product;
+            state.label = Text(IDS_MENU_ABOUT, {product});
             state.enabled = true;
             return true;
         case ID_HELP_PAGES:
-            state.label = product + " Help";
+            state.label = Text(IDS_MENU_HELP, {product});
             state.enabled = true;
             return true;
         case ID_WEB_CONSOLE:
-            state.label = product + " WebConsole";
+            state.label = Text(IDS_MENU_WEB_CONSOLE, {product});
             state.enabled = facts.webConsoleInstalled;
             return true;
         case ID_START_ENGINE:
-            state.label = "Start " + product;
+            state.label = Text(IDS_MENU_START, {product});
             state.enabled = !facts.engineRunning;
             return true;
         case ID_STOP_ENGINE:
-            state.label = "Stop " + product;
+            state.label = Text(IDS_MENU_STOP, {product});
             state.enabled = facts.engineRunning;
             return true;
         case ID_TOGGLE_ALERTS:
-            state.label = facts.alertsEnabled ? "Disable Messages" : "Enable Messages";
+            state.label = Text(facts.alertsEnabled ? IDS_MENU_DISABLE_MESSAGES : IDS_MENU_ENABLE_MESSAGES);
             state.enabled = facts.webConsoleInstalled;
             return true;
         case ID_RESTART_WEBSERVER:
-            state.label = "Restart " + product + " WebServer";
+            state.label = Text(IDS_MENU_RESTART_WEBSERVER, {product});
             state.enabled = facts.webConsoleInstalled;
             return true;
         case ID_RECENT_MESSAGES:
             state.label = facts.unseenMessages == 0
-                              ? "Recent Messages"
-                              : "Recent Messages (" + std::to_string(facts.unseenMessages) + " new)";
+                              ? Text(IDS_MENU_RECENT_MESSAGES)
+                              : Text(IDS_MENU_RECENT_MESSAGES_NEW, {std::to_string(facts.unseenMessages)});
             state.enabled = true;
             return true;
         default:

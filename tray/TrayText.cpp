@@ -1,5 +1,6 @@
 #include "tray/TrayText.h"
 
+#include "core/Texts.h"
 #include "res/resource.h"
 
 std::string ClipTrayTip(const std::string &text, CharacterLength length) {
@@ -49,8 +50,9 @@ unsigned MarkedTrayImage(unsigned baseImage, TrayMark mark) {
 
 std::string TrayTipText(const std::string &stateText, const TrayUnseen &unseen) {
     if (unseen.count == 0) return stateText;
-    std::string tip = stateText + "\n" + std::to_string(unseen.count) +
-                      (unseen.count == 1 ? " new message" : " new messages");
+    std::string tip =
+        stateText + "\n" +
+        Text(unseen.count == 1 ? IDS_TIP_NEW_MESSAGE : IDS_TIP_NEW_MESSAGES, {std::to_string(unseen.count)});
     if (!unseen.newestAlarm.empty()) tip += "\n" + unseen.newestAlarm;
     return tip;
 }

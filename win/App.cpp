@@ -11,9 +11,17 @@ App *currentApp = nullptr;
 }
 
 std::string LoadResourceString(UINT id) {
-    char buffer[1024] = {};
-    int length = LoadStringA(ResourceInstance(), id, buffer, sizeof buffer);
-    return std::string(buffer, length > 0 ? static_cast<size_t>(length) : 0);
+    // The resource itself, read in place: a translated text may be longer
+    // than any buffer picked here. Resources hold UTF-16; the program speaks
+    // the ANSI code page, as LoadStringA would.
+    const wchar_t *text = nullptr;
+    const int length = LoadStringW(ResourceInstance(), id, reinterpret_cast<LPWSTR>(&text), 0);
+    if (length <= 0 || text == nullptr) return std::string();
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return std::string();
+    std::string converted(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, length, &converted[0], bytes, nullptr, nullptr);
+    return converted;
 }
 
 App::App(UINT nameResource) : nameResource_(nameResource) { currentApp = this; }

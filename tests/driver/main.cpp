@@ -4,9 +4,11 @@
 //                                          notice, of a sample alert sent
 //                                          through the pipe and, with popups
 //                                          turned off, of the icon marked
-//                                          for an error not yet seen, then
-//                                          end it (run it in a desktop with
-//                                          a taskbar to see the icon); its
+//                                          for an error not yet seen, of the
+//                                          switch's question, the tray menu
+//                                          and the History window, then end
+//                                          it (run it in a desktop with a
+//                                          taskbar to see the icon); its
 //                                          exit code goes to <shots>/done
 //   bv_driver samples <home>               send the sample alerts through
 //                                          the pipe to a tray that runs
@@ -79,9 +81,15 @@ int Demo(const std::string &home, const std::string &shots) {
 
     // With popups turned off (as the menu does it, answering its question),
     // an error is seen nowhere: the icon carries its mark.
-    PostCommand(FindFrame(tray.Id()), ID_TOGGLE_ALERTS);
+    HWND frame = FindFrame(tray.Id());
+    PostCommand(frame, ID_TOGGLE_ALERTS);
     MessageBoxInfo question;
-    if (!WaitForMessageBox(tray.Id(), 10000, &question) || !PressButton(question, IDYES)) {
+    const bool asked = WaitForMessageBox(tray.Id(), 10000, &question);
+    if (asked) {
+        Sleep(300);
+        Screenshot::Take(shots + "/question.png");
+    }
+    if (!asked || !PressButton(question, IDYES)) {
         std::printf("popups could not be turned off\n");
         return 1;
     }
@@ -90,8 +98,31 @@ int Demo(const std::string &home, const std::string &shots) {
     if (!Send(home, "ERROR:The backup of Music failed. The source folder is missing.")) return 1;
     Sleep(1000);
     Screenshot marked = Screenshot::Take(shots + "/icon.png");
+
+    // The menu, opened as a right click on the icon does, at the middle of
+    // the screen, and closed again.
+    SetCursorPos(400, 300);
+    HWND icon = FindTrayWindow(tray.Id());
+    PostTrayNotify(icon, IDI_TRAY_RUNNING, WM_RBUTTONUP);
+    PostTrayNotify(icon, IDI_TRAY_RUNNING, WM_CONTEXTMENU);
+    HWND menu = WaitForWindow(
+        tray.Id(), [](DWORD id) { return FindVisibleWindowOf(id, "#32768"); }, 10000);
+    Sleep(300);
+    Screenshot menuShot = Screenshot::Take(shots + "/menu.png");
+    if (menu != nullptr) PostMessageA(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    WaitFor([&] { return menu == nullptr || !IsWindowVisible(menu); }, 5000);
+
+    // The History window with the messages so far.
+    PostCommand(frame, ID_RECENT_MESSAGES);
+    HWND history = WaitForWindow(tray.Id(), FindHistory, 10000);
+    if (history != nullptr) WaitFor([&] { return IsWindowVisible(history) != FALSE; }, 10000);
+    Sleep(300);
+    Screenshot historyShot = Screenshot::Take(shots + "/history.png");
     tray.Terminate();
-    return notice.Valid() && alert.Valid() && marked.Valid() ? 0 : 1;
+    return notice.Valid() && alert.Valid() && marked.Valid() && menu != nullptr && menuShot.Valid() &&
+                   history != nullptr && historyShot.Valid()
+               ? 0
+               : 1;
 }
 
 }  // namespace
