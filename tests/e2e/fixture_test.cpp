@@ -42,6 +42,12 @@ TEST(FixtureTest, AnAssertionThatStopsTheTestLeavesNoTrayNoEngineAndNoHome) {
             // The armed watchdog starts the engine from the home as the
             // start-up pause ends.
             engineRan = WaitFor([] { return CountProcesses("Brimvault.exe") > 0; }, kTrayStartTimeoutMs);
+            // The web server's command follows the engine at once. Under Wine a
+            // program whose parent is ended in the middle of starting it can
+            // stay half-made, out of the process list and holding its folder:
+            // this test stops once the start is over.
+            WaitFor([&] { return !ReadTextFile(tray.Home().Home() + "\\apache\\Apache.log").empty(); },
+                    kTrayStartTimeoutMs);
             FAIL() << "stopped half-way";
         },
         "stopped half-way");
