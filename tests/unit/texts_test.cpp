@@ -331,6 +331,9 @@ TEST(TextFitTest, TheHistoryButtonsShowTheirWholeLabelInEveryLanguage) {
     historyWindow.Destroy();
 }
 
+// A dialog made only to be measured.
+INT_PTR CALLBACK LeaveToTheDialogManager(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
 // The About box's caption, in each language, in the caption font at each
 // DPI, leaves room for the close button and the window's icon.
 TEST(TextFitTest, TheAboutBoxShowsItsWholeCaptionInEveryLanguage) {
@@ -343,8 +346,7 @@ TEST(TextFitTest, TheAboutBoxShowsItsWholeCaptionInEveryLanguage) {
                                       MAKEINTRESOURCEW(IDD_ABOUTBOX), language.id);
         ASSERT_NE(found, nullptr) << language.name;
         const auto *dialog = static_cast<const DLGTEMPLATE *>(LockResource(LoadResource(module, found)));
-        HWND box = CreateDialogIndirectParamW(
-            module, dialog, nullptr, [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        HWND box = CreateDialogIndirectParamW(module, dialog, nullptr, LeaveToTheDialogManager, 0);
         ASSERT_NE(box, nullptr) << language.name;
         wchar_t caption[128] = {};
         GetWindowTextW(box, caption, 128);
