@@ -92,28 +92,25 @@ void MessageRecorder::TellUnseenWatcher() {
 
 // The watchers are windows of the user-interface thread: the message is sent
 // there, out of the lock, to a window that may have left meanwhile.
-void MessageRecorder::TellWatcher(void *recorder) {
-    auto *self = static_cast<MessageRecorder *>(recorder);
-    HWND window = nullptr;
-    UINT message = 0;
+void MessageRecorder::SendToWatcher(HWND MessageRecorder::*window, UINT MessageRecorder::*message) {
+    HWND to = nullptr;
+    UINT sent = 0;
     {
-        win::ScopedLock hold(&self->historyLock_);
-        window = self->watcher_;
-        message = self->watcherMessage_;
+        win::ScopedLock hold(&historyLock_);
+        to = this->*window;
+        sent = this->*message;
     }
-    if (window != nullptr) SendMessageA(window, message, 0, 0);
+    if (to != nullptr) SendMessageA(to, sent, 0, 0);
+}
+
+void MessageRecorder::TellWatcher(void *recorder) {
+    static_cast<MessageRecorder *>(recorder)->SendToWatcher(&MessageRecorder::watcher_,
+                                                            &MessageRecorder::watcherMessage_);
 }
 
 void MessageRecorder::TellUnseen(void *recorder) {
-    auto *self = static_cast<MessageRecorder *>(recorder);
-    HWND window = nullptr;
-    UINT message = 0;
-    {
-        win::ScopedLock hold(&self->historyLock_);
-        window = self->unseenWatcher_;
-        message = self->unseenMessage_;
-    }
-    if (window != nullptr) SendMessageA(window, message, 0, 0);
+    static_cast<MessageRecorder *>(recorder)->SendToWatcher(&MessageRecorder::unseenWatcher_,
+                                                            &MessageRecorder::unseenMessage_);
 }
 
 void MessageRecorder::ClearUpTo(std::uint64_t id) {

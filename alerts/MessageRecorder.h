@@ -63,6 +63,7 @@ private:
     // On the user-interface thread: send the watcher's message.
     static void TellWatcher(void *recorder);
     static void TellUnseen(void *recorder);
+    void SendToWatcher(HWND MessageRecorder::*window, UINT MessageRecorder::*message);
 
     // guards history_ and the watchers
     mutable win::CriticalSectionLock historyLock_{lockrank::kMessageHistory, "historyLock"};

@@ -10,11 +10,3 @@
 constexpr std::uint32_t kIconAddRetryMs = 2000;
 // After this long without an icon the program ends: no shell is coming.
 constexpr std::uint32_t kIconAddLimitMs = 5 * 60 * 1000;
-
-enum class IconAddStep { TryAgain, GiveUp };
-
-// `waitedMs` since the first try, as the tick count's difference (which
-// wraps correctly). Pure.
-inline IconAddStep NextIconAddStep(std::uint32_t waitedMs, std::uint32_t limitMs) {
-    return waitedMs < limitMs ? IconAddStep::TryAgain : IconAddStep::GiveUp;
-}

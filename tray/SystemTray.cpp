@@ -4,8 +4,8 @@
 
 #include "alerts/MsgWnd.h"
 #include "res/resource.h"
-#include "tray/TrayText.h"
 #include "tray/IconRetry.h"
+#include "tray/TrayText.h"
 #include "win/App.h"
 #include "win/Handles.h"
 #include "win/LockOrder.h"
@@ -84,7 +84,6 @@ BOOL CSystemTray::AddToTray(UINT callbackMessage, const std::string &tip, HICON 
     stateTip_ = tip;
     iconAdded = FALSE;
     addWaiting_ = true;
-    callbackMessage_ = callbackMessage;
     addStartedTick_ = GetTickCount();
     if (!TryAdd()) StartTimer(kIconAddTimer, kIconAddRetryMs);
     return TRUE;
@@ -113,7 +112,8 @@ bool CSystemTray::IconWaiting() const {
 LRESULT CSystemTray::OnTimer(WPARAM id, LPARAM) {
     if (id != kIconAddTimer) return 0;
     if (TryAdd()) return 0;
-    if (NextIconAddStep(GetTickCount() - addStartedTick_, addLimitMs_) == IconAddStep::TryAgain) return 0;
+    // The tick count's difference, which is right across its wrap.
+    if (GetTickCount() - addStartedTick_ < addLimitMs_) return 0;
     StopTimer(kIconAddTimer);
     addWaiting_ = false;
     if (onGaveUp_) onGaveUp_();
@@ -226,7 +226,7 @@ bool CSystemTray::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
     // given with the icon, the shell's and the recorder's registered ones):
     // the map is made anew for each message; an entry still 0 is unbound.
     const win::MessageBinding<CSystemTray> map[] = {
-        {callbackMessage_, &CSystemTray::OnTrayNotify},
+        {trayData.uCallbackMessage, &CSystemTray::OnTrayNotify},
         {unseenMessage_, &CSystemTray::OnUnseenChanged},
         {taskbarCreatedMessage_, &CSystemTray::OnTaskbarCreated},
         {WM_TIMER, &CSystemTray::OnTimer},

@@ -138,7 +138,6 @@ private:
     std::function<void()> onGaveUp_;
     bool addWaiting_ = false;
     DWORD addStartedTick_ = 0;
-    UINT callbackMessage_ = 0;  // the icon's callback message
     DWORD addLimitMs_;
     int focusReturns_ = 0;
 };

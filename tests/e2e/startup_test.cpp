@@ -149,10 +149,7 @@ TEST(StartupTest, RightClickOpensTheMenuOnce) {
     ASSERT_TRUE(t.WaitForNotice());
     ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_RBUTTONUP));
     ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_CONTEXTMENU));
-    auto visibleMenu = [&]() -> HWND {
-        HWND menu = FindWindowOf(t.process.Id(), "#32768");
-        return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
-    };
+    auto visibleMenu = [&] { return FindVisibleWindowOf(t.Id(), "#32768"); };
     ASSERT_TRUE(WaitFor([&] { return visibleMenu() != nullptr; }, 5000)) << "no menu";
     PostMessageA(visibleMenu(), WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(WaitFor([&] { return visibleMenu() == nullptr; }, 5000));
@@ -174,10 +171,7 @@ TEST(StartupTest, TheTrayAnswersFromItsFirstMoment) {
     }
     ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_RBUTTONUP));
     ASSERT_TRUE(PostTrayNotify(t.tray, 130, WM_CONTEXTMENU));
-    auto visibleMenu = [&]() -> HWND {
-        HWND menu = FindWindowOf(t.process.Id(), "#32768");
-        return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
-    };
+    auto visibleMenu = [&] { return FindVisibleWindowOf(t.Id(), "#32768"); };
     ASSERT_TRUE(WaitFor([&] { return visibleMenu() != nullptr; }, 3000)) << "no menu";
     PostMessageA(visibleMenu(), WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(WaitFor([&] { return visibleMenu() == nullptr; }, 3000));
