@@ -7,16 +7,11 @@
 #include "alerts/QuietTime.h"
 #include "core/ProductState.h"
 #include "win/Dpi.h"
+#include "win/UiThread.h"
 
 CMsgWnd alertPopup;
 
 namespace {
-
-// A text on its way to the window's thread.
-struct HandedText {
-    std::string text;
-    std::uint64_t recordId = 0;
-};
 
 enum PopupTimer : UINT_PTR {
     kSlideInTimer = 100,
@@ -52,6 +47,29 @@ void DrawTextIn(HDC dc, const std::string &text, RECT rect, HFONT font, COLORREF
 
 }  // namespace
 
+struct CMsgWnd::HandedText {
+    HandedText(std::weak_ptr<CMsgWnd> to, std::string what, int delayMs, std::uint64_t id)
+        : popup(std::move(to)), text(std::move(what)), startDelayMs(delayMs), recordId(id) {}
+    HandedText(const HandedText &) = delete;
+    HandedText &operator=(const HandedText &) = delete;
+    // Dropped before it arrived (no frame took it, or the frame went first):
+    // nobody may wait for a cycle that cannot come.
+    ~HandedText() {
+        if (received) return;
+        if (const std::shared_ptr<CMsgWnd> to = popup.lock()) to->DropHandedText();
+    }
+    void Arrive() {
+        received = true;
+        if (const std::shared_ptr<CMsgWnd> to = popup.lock()) to->ReceiveHandedText(*this);
+    }
+
+    std::weak_ptr<CMsgWnd> popup;
+    std::string text;
+    int startDelayMs;
+    std::uint64_t recordId;
+    bool received = false;
+};
+
 CMsgWnd::CMsgWnd() : cycleOver_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {
     UseDpi(win::SystemDpi());
     win::Window::RegisterWindowClass(kPopupClassName, 0, nullptr, nullptr, nullptr);
@@ -61,14 +79,8 @@ CMsgWnd::CMsgWnd() : cycleOver_(CreateEventA(nullptr, TRUE, TRUE, nullptr)) {
 }
 
 CMsgWnd::~CMsgWnd() {
-    if (!Exists()) return;
-    // Texts still in the queue would never be received: free them.
-    if (IsOwnThread()) {
-        MSG msg;
-        while (PeekMessageA(&msg, hwnd_, kHandedTextMessage, kHandedTextMessage, PM_REMOVE)) {
-            delete reinterpret_cast<HandedText *>(msg.lParam);
-        }
-    }
+    // Texts still on their way find no popup.
+    self_.reset();
     Destroy();
 }
 
@@ -79,8 +91,7 @@ bool CMsgWnd::PreCreateWindow(CREATESTRUCTA &cs) {
 }
 
 void CMsgWnd::ShowMessage(std::string text, int startDelayMs, std::uint64_t recordId) {
-    // Read once: the window may go away on its own thread meanwhile, and a
-    // post to no window would land in the caller's own queue.
+    // Read once: the window may go away on its own thread meanwhile.
     const win::Wnd window(Handle());
     if (window.Handle() == nullptr || !window.Exists()) {
         // Its creation failed, or the program is ending.
@@ -98,26 +109,31 @@ void CMsgWnd::ShowMessage(std::string text, int startDelayMs, std::uint64_t reco
         ++textsInFlight_;
         SetDone(false);
     }
-    auto handed = std::make_unique<HandedText>(HandedText{std::move(text), recordId});
-    if (window.Post(kHandedTextMessage, static_cast<WPARAM>(startDelayMs),
-                    reinterpret_cast<LPARAM>(handed.get()))) {
-        handed.release();  // the window's thread frees it
-        return;
-    }
-    // The window cannot take it: drop the text rather than leave the caller
-    // waiting for a cycle that never comes.
-    win::ScopedLock hold(&handOverLock_);
-    if (--textsInFlight_ == 0) SetDone(true);
+    // Should the hand-over not take it, the text is dropped as it goes out
+    // of scope here, and the popup is done again unless other texts follow.
+    auto handed = std::make_shared<HandedText>(self_, std::move(text), startDelayMs, recordId);
+    win::PostToUserInterfaceThread([handed] { handed->Arrive(); });
 }
 
-LRESULT CMsgWnd::OnHandedText(WPARAM startDelayMs, LPARAM text) {
-    std::unique_ptr<HandedText> received(reinterpret_cast<HandedText *>(text));
+void CMsgWnd::ReceiveHandedText(const HandedText &handed) {
+    if (!Exists() || !IsOwnThread()) {
+        // The window went meanwhile, or is not one of the user-interface
+        // thread's: the text cannot show.
+        DropHandedText();
+        return;
+    }
     {
         win::ScopedLock hold(&handOverLock_);
-        --textsInFlight_;
+        if (textsInFlight_ > 0) --textsInFlight_;
     }
-    BeginCycle(received->text, static_cast<int>(startDelayMs), received->recordId);
-    return 0;
+    BeginCycle(handed.text, handed.startDelayMs, handed.recordId);
+}
+
+void CMsgWnd::DropHandedText() {
+    win::ScopedLock hold(&handOverLock_);
+    // The count may have been cleared already, when the window went.
+    if (textsInFlight_ > 0) --textsInFlight_;
+    if (textsInFlight_ == 0) SetDone(true);
 }
 
 void CMsgWnd::BeginCycle(const std::string &text, int startDelayMs, std::uint64_t recordId) {
@@ -241,7 +257,6 @@ bool CMsgWnd::OnMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT &result) {
         {WM_ERASEBKGND, &CMsgWnd::OnEraseBackground},
         {WM_LBUTTONDOWN, &CMsgWnd::OnLeftButtonDown},
         {WM_LBUTTONUP, &CMsgWnd::OnLeftButtonUp},
-        {kHandedTextMessage, &CMsgWnd::OnHandedText},
     };
     return win::DispatchFromMap(this, kMap, msg, wp, lp, result);
 }

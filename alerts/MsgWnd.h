@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "alerts/PopupLayout.h"
@@ -16,14 +17,10 @@
 // Found by this name from outside (tests, the harness).
 constexpr char kPopupClassName[] = "BrimvaultPopup";
 
-// The popup's own message: ShowMessage hands a text to the window's thread
-// with it. Carries a heap HandedText (lParam) and the start delay (wParam);
-// the receiver owns it.
-constexpr UINT kHandedTextMessage = WM_APP + 1;
-
 // Thread rule: every field but `done` belongs to the thread that created the
-// window (the user-interface thread); its timers and handlers run there.
-// ShowMessage and IsDone may be called from any thread.
+// window, which is the user-interface thread; its timers and handlers run
+// there. ShowMessage and IsDone may be called from any thread: other threads'
+// texts go through the user-interface thread's hand-over (win/UiThread.h).
 class CMsgWnd : public win::Window {
 public:
     // Creates both fonts and the hidden window.
@@ -33,9 +30,9 @@ public:
     // Starts a new cycle with the text; a cycle in progress is cut off. Any
     // thread: off the window's own thread the work is handed to it, and done
     // is false before this returns. Without a window the text is dropped and
-    // the popup stays done. recordId, when not 0, is the history's record of
-    // the text: it counts as seen once the text is on the screen, and only
-    // then.
+    // the popup stays done, and so off its thread while no frame takes the
+    // hand-over. recordId, when not 0, is the history's record of the text:
+    // it counts as seen once the text is on the screen, and only then.
     void ShowMessage(std::string text, int startDelayMs, std::uint64_t recordId = 0);
     bool IsDone() const { return done.load(); }
     // Manual-reset event, signalled exactly while IsDone is true: a thread
@@ -57,8 +54,12 @@ private:
     LRESULT OnEraseBackground(WPARAM, LPARAM);
     LRESULT OnLeftButtonDown(WPARAM, LPARAM);
     LRESULT OnLeftButtonUp(WPARAM, LPARAM);
-    // A text handed over by ShowMessage from another thread.
-    LRESULT OnHandedText(WPARAM startDelayMs, LPARAM text);
+    // A text on its way from another thread; it ends its own flight.
+    struct HandedText;
+    // Its arrival on the window's thread, and its end unreceived (dropped by
+    // the hand-over, any thread): either way it is no longer in flight.
+    void ReceiveHandedText(const HandedText &handed);
+    void DropHandedText();
 
     // ShowMessage's work, on the window's thread.
     void BeginCycle(const std::string &text, int startDelayMs, std::uint64_t recordId);
@@ -92,6 +93,9 @@ private:
     // report done to the caller who is waiting for that text's cycle.
     win::CriticalSectionLock handOverLock_{lockrank::kPopupHandOver, "handOverLock"};
     int textsInFlight_ = 0;
+    // Texts on their way hold it weakly: one that arrives, or is dropped,
+    // after the popup is gone does nothing.
+    std::shared_ptr<CMsgWnd> self_{this, [](CMsgWnd *) {}};
 };
 
 // The one popup of the process; made before the application object.

@@ -115,7 +115,16 @@ bool CycleOverSignalled(const CMsgWnd &popup) {
     return WaitForSingleObject(popup.CycleOverEvent(), 0) == WAIT_OBJECT_0;
 }
 
-TEST(PopupWindowTest, CreatedHiddenAsAToolPopup) {
+// Other threads' texts reach the popup through the user-interface thread's
+// hand-over, which a frame of this thread takes.
+class PopupWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr)); }
+    testwin::TestApp app;
+    testwin::RecordingFrame frame;
+};
+
+TEST_F(PopupWindowTest, CreatedHiddenAsAToolPopup) {
     CMsgWnd popup;
     HWND hwnd = popup.Handle();
     ASSERT_TRUE(popup.Exists());
@@ -137,7 +146,7 @@ TEST(PopupWindowTest, CreatedHiddenAsAToolPopup) {
     EXPECT_TRUE(popup.IsDone());
 }
 
-TEST(PopupWindowTest, ShowMessageFromAnotherThreadIsHandedToTheWindowThread) {
+TEST_F(PopupWindowTest, ShowMessageFromAnotherThreadIsHandedToTheWindowThread) {
     CMsgWnd popup;
     bool doneWhenReturned = true;
     ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] {
@@ -163,7 +172,7 @@ TEST(PopupWindowTest, ShowMessageFromAnotherThreadIsHandedToTheWindowThread) {
 
 // A cycle that ends while a handed-over text waits in the queue must not
 // report done: the caller is waiting for that text's cycle.
-TEST(PopupWindowTest, CycleEndingBeforeAHandedTextArrivesStaysNotDone) {
+TEST_F(PopupWindowTest, CycleEndingBeforeAHandedTextArrivesStaysNotDone) {
     CMsgWnd popup;
     popup.ShowMessage("INFO:first", 1);
     ASSERT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
@@ -180,7 +189,39 @@ TEST(PopupWindowTest, CycleEndingBeforeAHandedTextArrivesStaysNotDone) {
     EXPECT_TRUE(popup.IsDone());
 }
 
-TEST(PopupWindowTest, ClickDuringSlideInHidesAtOnce) {
+// A text the hand-over cannot deliver is dropped, and the popup is done
+// again, so the display loop waiting for its cycle moves on.
+TEST_F(PopupWindowTest, ATextTheHandOverDropsLeavesThePopupDone) {
+    struct Case {
+        const char *what;
+        bool frameGoesFirst;
+    } cases[] = {
+        {"no frame takes the hand-over", true},
+        {"the frame goes while the text is on its way", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testwin::RecordingFrame ownFrame;
+        frame.Destroy();
+        ASSERT_TRUE(ownFrame.LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr));
+        CMsgWnd popup;
+        if (c.frameGoesFirst) ownFrame.Destroy();
+        bool doneWhenReturned = false;
+        ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] {
+            popup.ShowMessage("ERROR:Disk full", 1);
+            doneWhenReturned = popup.IsDone();
+        }));
+        EXPECT_EQ(doneWhenReturned, c.frameGoesFirst);
+        ownFrame.Destroy();
+        EXPECT_TRUE(popup.IsDone());
+        EXPECT_TRUE(CycleOverSignalled(popup));
+        PumpUntil([] { return false; }, 200);
+        EXPECT_EQ(popup.GetText(), "") << "the text never reached the window";
+        EXPECT_FALSE(popup.IsVisible());
+    }
+}
+
+TEST_F(PopupWindowTest, ClickDuringSlideInHidesAtOnce) {
     CMsgWnd popup;
     popup.ShowMessage("WARNING:Backup late", 1);
     EXPECT_FALSE(popup.IsDone());
@@ -203,7 +244,7 @@ TEST(PopupWindowTest, ClickDuringSlideInHidesAtOnce) {
 // A start delay no longer than the window timer's resolution means now: the
 // first step is taken as soon as the window's thread has the text, and the
 // timer carries the steps after it. A longer delay still waits for its timer.
-TEST(PopupWindowTest, ShortStartDelaysTakeTheFirstStepAtOnce) {
+TEST_F(PopupWindowTest, ShortStartDelaysTakeTheFirstStepAtOnce) {
     struct Case {
         int delayMs;
         bool fromOtherThread;
@@ -222,9 +263,10 @@ TEST(PopupWindowTest, ShortStartDelaysTakeTheFirstStepAtOnce) {
         CMsgWnd popup;
         if (c.fromOtherThread) {
             ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] { popup.ShowMessage("INFO:Now", c.delayMs); }));
-            // Receive the handed-over text and nothing else.
+            // Receive the handed-over text and nothing else: the hand-over's
+            // task is the frame's one message of the application's range.
             MSG msg;
-            ASSERT_TRUE(PeekMessageA(&msg, popup.Handle(), WM_APP + 1, WM_APP + 1, PM_REMOVE));
+            ASSERT_TRUE(PeekMessageA(&msg, frame.Handle(), WM_APP, 0xBFFF, PM_REMOVE));
             DispatchMessageA(&msg);
         } else {
             popup.ShowMessage("INFO:Now", c.delayMs);
@@ -240,7 +282,7 @@ TEST(PopupWindowTest, ShortStartDelaysTakeTheFirstStepAtOnce) {
     }
 }
 
-TEST(PopupWindowTest, PaintsBandsBodyAndFrameInThePopupColour) {
+TEST_F(PopupWindowTest, PaintsBandsBodyAndFrameInThePopupColour) {
     const PopupColor saved = productState.popupColor;
     // Only the low eight bits of each part count.
     productState.popupColor = PopupColor{172 + 256, 24 + 512, 32};
@@ -273,7 +315,7 @@ TEST(PopupWindowTest, PaintsBandsBodyAndFrameInThePopupColour) {
 }
 
 // With a taskbar band at the bottom the popup rises out of it instead.
-TEST(PopupWindowTest, RisesFromATaskbarAtTheBottom) {
+TEST_F(PopupWindowTest, RisesFromATaskbarAtTheBottom) {
     RECT whole = WorkArea();
     RECT banded = whole;
     banded.bottom -= 30;
@@ -298,7 +340,7 @@ bool RecordSeen(std::uint64_t id) {
 // A record counts as seen once the popup has its text on the screen, and
 // only then: not when its cycle is cut off before it showed, nor when there
 // is no window to show it.
-TEST(PopupWindowTest, ARecordIsSeenOnlyOnceItsTextIsOnTheScreen) {
+TEST_F(PopupWindowTest, ARecordIsSeenOnlyOnceItsTextIsOnTheScreen) {
     enum class Way { kShown, kCutOffBeforeItShowed, kNoWindow };
     struct Case {
         const char *what;
@@ -340,7 +382,7 @@ TEST(PopupWindowTest, ARecordIsSeenOnlyOnceItsTextIsOnTheScreen) {
 // The display loop's view: a text from its thread, then it waits for done.
 // The text shows in one whole cycle that grows to full size at the lower
 // right and then goes away by itself.
-TEST(PopupWindowTest, AMessageShowsInOneWholeCycle) {
+TEST_F(PopupWindowTest, AMessageShowsInOneWholeCycle) {
     CMsgWnd popup;
     ASSERT_TRUE(RunOnOtherThreadWithoutPumping([&] { popup.ShowMessage("INFO:only", 1); }));
 
@@ -371,7 +413,7 @@ TEST(PopupWindowTest, AMessageShowsInOneWholeCycle) {
 
 // A popup whose window is gone (its creation failed, or the program is
 // ending) drops the text and stays done, so the display loop moves on.
-TEST(PopupWindowTest, WithoutAWindowATextIsDroppedAndThePopupStaysDone) {
+TEST_F(PopupWindowTest, WithoutAWindowATextIsDroppedAndThePopupStaysDone) {
     struct Case {
         const char *what;
         bool midCycle;
@@ -394,9 +436,9 @@ TEST(PopupWindowTest, WithoutAWindowATextIsDroppedAndThePopupStaysDone) {
         auto show = [&] {
             popup.ShowMessage("ERROR:nobody sees this", 1);
             doneAfter = popup.IsDone();
+            // Nothing handed over either, to the frame or elsewhere.
             MSG msg;
-            landedInCallersQueue =
-                PeekMessageA(&msg, nullptr, kHandedTextMessage, kHandedTextMessage, PM_REMOVE) != FALSE;
+            landedInCallersQueue = PeekMessageA(&msg, nullptr, WM_APP, 0xBFFF, PM_REMOVE) != FALSE;
         };
         if (c.fromOtherThread) {
             ASSERT_TRUE(RunOnOtherThreadWithoutPumping(show));
@@ -477,7 +519,7 @@ TEST(PopupStartupNoticeTest, IsHandedToTheDisplayLoopAsTheProgramsOwn) {
 // The engine's text and the branded title are drawn as they are: an
 // ampersand is not a mnemonic that hides itself and underlines the next
 // letter. "R&D" is wider than "RD" then; taken as a mnemonic it is as wide.
-TEST(PopupWindowTest, AmpersandsAreDrawnAsText) {
+TEST_F(PopupWindowTest, AmpersandsAreDrawnAsText) {
     const std::string savedTitle = productState.appTitle;
     const PopupColor savedColor = productState.popupColor;
     productState.popupColor = PopupColor{0, 0, 128};
