@@ -5,6 +5,11 @@
 BV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BV_BUILD=${BV_BUILD:-$BV_ROOT/build}
 BV_JOBS=${BV_JOBS:-$(nproc)}
+# When the command began: the logs' stamps say where a run's time went.
+BV_STARTED=${BV_STARTED:-$(date +%s)}
+export BV_STARTED
+
+bv_stamp() { echo "[$(($(date +%s) - BV_STARTED)) s] $*"; }
 
 bv_setup() {
   mkdir -p "$BV_BUILD"

@@ -14,8 +14,8 @@
 # they run in lanes side by side, each lane with a display, a prefix and a
 # Wine server of its own: the main lane; a second one with the second half of
 # the end-to-end tests and the fault injection on files; a third with the
-# unit tests and then the other build's. The other build and the fuzzing run
-# beside them at the lowest priority. The command fails when any of it
+# unit tests; a fourth with the other build's unit tests, once built. The
+# other build and the fuzzing run beside them at the lowest priority. The command fails when any of it
 # fails. Arguments go to CTest and choose tests; chosen tests run in the main
 # lane alone.
 set -euo pipefail
@@ -25,6 +25,7 @@ fuzz_seconds=${BV_FUZZ_SECONDS:-3}
 bv_setup
 bv_choose_arch
 bv_build "$BV_ARCH"
+bv_stamp "the $BV_ARCH build ended"
 main_arch=$BV_ARCH
 other_arch=i686
 [ "$main_arch" = i686 ] && other_arch=x86_64
@@ -65,43 +66,46 @@ if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
   else
     other="the 32-bit program's unit tests under qemu-i386"
   fi
-  if [ "$lanes" = yes ]; then beside="$beside; then $other"; else beside="$other"; fi
+  if [ "$lanes" = yes ]; then beside="$beside; and $other, once built"; else beside="$other"; fi
 fi
 
+unit_log="$BV_BUILD/unit-lane.log"
+unit_pid=
+if [ "$lanes" = yes ]; then
+  (
+    echo "the $main_arch build's unit tests, in a lane of their own:"
+    tests_beside "$BV_BUILD/$main_arch/wineprefix-unit" "$main_arch" "" -R '^unit$'
+    bv_stamp "the $main_arch build's unit tests ended"
+  ) >"$unit_log" 2>&1 &
+  unit_pid=$!
+fi
+# The other build's unit tests run as soon as they are built, beside the
+# lanes above: on a kernel without 32-bit code they take longest, under
+# qemu. The rest of that build follows behind them.
 other_log="$BV_BUILD/other-arch.log"
 other_pid=
-if [ "$lanes" = yes ] || [ -n "$other" ]; then
+if [ -n "$other" ]; then
   (
+    (
+      renice -n 19 "$BASHPID" >/dev/null
+      bv_build "$other_arch" bv_unit_tests
+    ) || exit 1
+    bv_stamp "the $other_arch build's unit tests built"
+    echo "$other:"
+    (
+      renice -n 19 "$BASHPID" >/dev/null
+      bv_build "$other_arch"
+    ) &
+    rest_pid=$!
     status=0
-    build_pid=
-    if [ -n "$other" ]; then
-      # What the other build's unit tests need first; the rest of it once
-      # they run.
-      (
-        renice -n 19 "$BASHPID" >/dev/null
-        bv_build "$other_arch" bv_unit_tests
-      ) &
-      build_pid=$!
+    if [ "$other_arch" = x86_64 ]; then
+      (tests_beside "$BV_BUILD/x86_64/wineprefix" x86_64 "" -R '^unit$') || status=1
+    else
+      (tests_beside "$BV_BUILD/i686/wineprefix" i686 qemu -R '^unit$') || status=1
     fi
-    if [ "$lanes" = yes ]; then
-      echo "the $main_arch build's unit tests, in a lane of their own:"
-      (tests_beside "$BV_BUILD/$main_arch/wineprefix-unit" "$main_arch" "" -R '^unit$') || status=1
-    fi
-    if [ -n "$build_pid" ]; then
-      wait "$build_pid" || exit 1
-      echo "$other:"
-      (
-        renice -n 19 "$BASHPID" >/dev/null
-        bv_build "$other_arch"
-      ) &
-      rest_pid=$!
-      if [ "$other_arch" = x86_64 ]; then
-        (tests_beside "$BV_BUILD/x86_64/wineprefix" x86_64 "" -R '^unit$') || status=1
-      else
-        (tests_beside "$BV_BUILD/i686/wineprefix" i686 qemu -R '^unit$') || status=1
-      fi
-      wait "$rest_pid" || status=1
-    fi
+    bv_stamp "$other ended"
+    wait "$rest_pid" || status=1
+    bv_stamp "the $other_arch build ended"
     exit "$status"
   ) >"$other_log" 2>&1 &
   other_pid=$!
@@ -112,6 +116,7 @@ if [ "$lanes" = yes ]; then
   (
     echo "the second lane:"
     tests_beside "$BV_BUILD/$main_arch/wineprefix-second" "$main_arch" "" -R "$second_lane"
+    bv_stamp "the second lane ended"
   ) >"$second_log" 2>&1 &
   second_pid=$!
 fi
@@ -122,11 +127,12 @@ fuzz_log="$BV_BUILD/fuzz-beside-tests.log"
 ) >"$fuzz_log" 2>&1 &
 fuzz_pid=$!
 
-trap 'kill $other_pid $second_pid "$fuzz_pid" 2>/dev/null || true; bv_cleanup' EXIT
+trap 'kill $other_pid $unit_pid $second_pid "$fuzz_pid" 2>/dev/null || true; bv_cleanup' EXIT
 bv_display
 bv_prefix
 tests_status=0
 (cd "$BV_BUILD/$main_arch" && ctest --output-on-failure "${main_args[@]}") || tests_status=$?
+bv_stamp "the main lane ended"
 
 second_status=0
 if [ -n "$second_pid" ]; then
@@ -135,12 +141,19 @@ if [ -n "$second_pid" ]; then
   [ "$second_status" = 0 ] || echo "the second lane failed (log: $second_log)" >&2
 fi
 
+unit_status=0
+if [ -n "$unit_pid" ]; then
+  wait "$unit_pid" || unit_status=$?
+  cat "$unit_log"
+  [ "$unit_status" = 0 ] || echo "the unit tests' lane failed (log: $unit_log)" >&2
+fi
+
 other_status=0
 if [ -n "$other_pid" ]; then
   wait "$other_pid" || other_status=$?
   cat "$other_log"
   if [ "$other_status" != 0 ]; then
-    echo "the unit tests beside the tests, or the $other_arch build, failed (log: $other_log)" >&2
+    echo "the $other_arch build's unit tests, or that build, failed (log: $other_log)" >&2
   fi
 fi
 
@@ -151,4 +164,5 @@ if [ "$fuzz_status" != 0 ]; then
   echo "the fuzzing beside the tests failed (log: $fuzz_log)" >&2
 fi
 echo "ran: the tests on the $main_arch build ($BV_ARCH_WHY); beside them, $beside"
-[ "$tests_status" = 0 ] && [ "$second_status" = 0 ] && [ "$other_status" = 0 ] && [ "$fuzz_status" = 0 ]
+bv_stamp "all ended"
+[ "$tests_status" = 0 ] && [ "$second_status" = 0 ] && [ "$unit_status" = 0 ] && [ "$other_status" = 0 ] && [ "$fuzz_status" = 0 ]
