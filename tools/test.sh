@@ -69,15 +69,37 @@ if [ "${BV_ONLY_RUNNABLE:-0}" != 1 ]; then
   if [ "$lanes" = yes ]; then beside="$beside; and $other, once built"; else beside="$other"; fi
 fi
 
+# A lane of the main build's tests in the background, its output in a log
+# that is shown once it ended: $1 names it, $2 is the log, $3 the prefix and
+# $4 the tests.
+lane_beside() {
+  local what=$1 log=$2 prefix=$3 tests=$4
+  (
+    echo "$what:"
+    tests_beside "$prefix" "$main_arch" "" -R "$tests"
+    bv_stamp "$what ended"
+  ) >"$log" 2>&1 &
+}
+
+# Waits for the lane of pid $1, shows its log $2 and says when it failed.
+lane_result() {
+  local status=0
+  wait "$1" || status=$?
+  cat "$2"
+  [ "$status" = 0 ] || echo "$3 failed (log: $2)" >&2
+  return "$status"
+}
+
 unit_log="$BV_BUILD/unit-lane.log"
 unit_pid=
+second_log="$BV_BUILD/second-lane.log"
+second_pid=
 if [ "$lanes" = yes ]; then
-  (
-    echo "the $main_arch build's unit tests, in a lane of their own:"
-    tests_beside "$BV_BUILD/$main_arch/wineprefix-unit" "$main_arch" "" -R '^unit$'
-    bv_stamp "the $main_arch build's unit tests ended"
-  ) >"$unit_log" 2>&1 &
+  lane_beside "the $main_arch build's unit tests, in a lane of their own" "$unit_log" \
+    "$BV_BUILD/$main_arch/wineprefix-unit" '^unit$'
   unit_pid=$!
+  lane_beside "the second lane" "$second_log" "$BV_BUILD/$main_arch/wineprefix-second" "$second_lane"
+  second_pid=$!
 fi
 # The other build's unit tests run as soon as they are built, beside the
 # lanes above: on a kernel without 32-bit code they take longest, under
@@ -110,16 +132,6 @@ if [ -n "$other" ]; then
   ) >"$other_log" 2>&1 &
   other_pid=$!
 fi
-second_log="$BV_BUILD/second-lane.log"
-second_pid=
-if [ "$lanes" = yes ]; then
-  (
-    echo "the second lane:"
-    tests_beside "$BV_BUILD/$main_arch/wineprefix-second" "$main_arch" "" -R "$second_lane"
-    bv_stamp "the second lane ended"
-  ) >"$second_log" 2>&1 &
-  second_pid=$!
-fi
 fuzz_log="$BV_BUILD/fuzz-beside-tests.log"
 (
   renice -n 19 "$BASHPID" >/dev/null
@@ -135,34 +147,15 @@ tests_status=0
 bv_stamp "the main lane ended"
 
 second_status=0
-if [ -n "$second_pid" ]; then
-  wait "$second_pid" || second_status=$?
-  cat "$second_log"
-  [ "$second_status" = 0 ] || echo "the second lane failed (log: $second_log)" >&2
-fi
-
+[ -z "$second_pid" ] || lane_result "$second_pid" "$second_log" "the second lane" || second_status=$?
 unit_status=0
-if [ -n "$unit_pid" ]; then
-  wait "$unit_pid" || unit_status=$?
-  cat "$unit_log"
-  [ "$unit_status" = 0 ] || echo "the unit tests' lane failed (log: $unit_log)" >&2
-fi
-
+[ -z "$unit_pid" ] || lane_result "$unit_pid" "$unit_log" "the unit tests' lane" || unit_status=$?
 other_status=0
-if [ -n "$other_pid" ]; then
-  wait "$other_pid" || other_status=$?
-  cat "$other_log"
-  if [ "$other_status" != 0 ]; then
-    echo "the $other_arch build's unit tests, or that build, failed (log: $other_log)" >&2
-  fi
-fi
+[ -z "$other_pid" ] || lane_result "$other_pid" "$other_log" \
+  "the $other_arch build's unit tests, or that build," || other_status=$?
 
 fuzz_status=0
-wait "$fuzz_pid" || fuzz_status=$?
-cat "$fuzz_log"
-if [ "$fuzz_status" != 0 ]; then
-  echo "the fuzzing beside the tests failed (log: $fuzz_log)" >&2
-fi
+lane_result "$fuzz_pid" "$fuzz_log" "the fuzzing beside the tests" || fuzz_status=$?
 echo "ran: the tests on the $main_arch build ($BV_ARCH_WHY); beside them, $beside"
 bv_stamp "all ended"
 [ "$tests_status" = 0 ] && [ "$second_status" = 0 ] && [ "$unit_status" = 0 ] && [ "$other_status" = 0 ] && [ "$fuzz_status" = 0 ]
