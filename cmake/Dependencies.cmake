@@ -12,4 +12,8 @@ if(BV_BUILD_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   add_subdirectory("${BV_GTEST_DIR}" "${CMAKE_BINARY_DIR}/_gtest" EXCLUDE_FROM_ALL)
+  # Only the tests run it: half the build time of full optimisation.
+  foreach(_target gtest gtest_main gmock gmock_main)
+    target_compile_options(${_target} PRIVATE -O1)
+  endforeach()
 endif()

@@ -15,9 +15,9 @@
 # Wine server of its own: the main lane; a second one with the second half of
 # the end-to-end tests and the fault injection on files; a third with the
 # unit tests; a fourth with the other build's unit tests, once built. The
-# other build and the fuzzing run beside them at the lowest priority. The command fails when any of it
-# fails. Arguments go to CTest and choose tests; chosen tests run in the main
-# lane alone.
+# rest of the other build and the fuzzing run beside them at the lowest
+# priority. The command fails when any of it fails. Arguments go to CTest
+# and choose tests; chosen tests run in the main lane alone.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 fuzz_seconds=${BV_FUZZ_SECONDS:-3}
@@ -103,15 +103,14 @@ if [ "$lanes" = yes ]; then
 fi
 # The other build's unit tests run as soon as they are built, beside the
 # lanes above: on a kernel without 32-bit code they take longest, under
-# qemu. The rest of that build follows behind them.
+# qemu. Their build runs at the tests' priority, since on a busy machine it
+# would otherwise wait for the tests' end; the rest of that build follows
+# at the lowest.
 other_log="$BV_BUILD/other-arch.log"
 other_pid=
 if [ -n "$other" ]; then
   (
-    (
-      renice -n 19 "$BASHPID" >/dev/null
-      bv_build "$other_arch" bv_unit_tests
-    ) || exit 1
+    bv_build "$other_arch" bv_unit_tests || exit 1
     bv_stamp "the $other_arch build's unit tests built"
     echo "$other:"
     (
