@@ -225,7 +225,10 @@ TEST_F(PopupWindowTest, ClickDuringSlideInHidesAtOnce) {
     CMsgWnd popup;
     popup.ShowMessage("WARNING:Backup late", 1);
     EXPECT_FALSE(popup.IsDone());
-    ASSERT_TRUE(PumpUntil([&] { return popup.IsVisible(); }, 5000));
+    // One step out, and no message taken since: a pump here could take
+    // every later step on a slow machine, where each turn outlasts the
+    // step's timer.
+    ASSERT_TRUE(popup.IsVisible());
     const RECT shown = WindowRect(popup.Handle());
     // Sideways on a bare screen, upwards out of a taskbar band: either way
     // the sliding side is still short of its largest.
